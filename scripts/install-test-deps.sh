@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs everything the build and the tests need on a fresh Debian 12 machine.
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get install -y --no-install-recommends \
+  g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev \
+  clang libclang-rt-14-dev \
+  sptk netpbm
