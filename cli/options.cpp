@@ -1,0 +1,157 @@
+#include "cli/options.h"
+
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "common/matrix.h"
+
+namespace vowelstart {
+namespace {
+
+// atoi: leading blanks, a sign, digits, and 0 when there is no number. A value
+// beyond 32 bits saturates instead of being undefined.
+int toInt(const std::string& text) {
+  errno = 0;
+  const long long value = std::strtoll(text.c_str(), nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+// atof, narrowed to float the way the hardware narrows: beyond the float range
+// it becomes an infinity rather than an undefined conversion.
+float toFloat(const std::string& text) {
+  const double value = std::strtod(text.c_str(), nullptr);
+  if (value > FLT_MAX) return INFINITY;
+  if (value < -FLT_MAX) return -INFINITY;
+  return static_cast<float>(value);
+}
+
+bool fitsInt32(long double value) {
+  return value >= static_cast<long double>(INT32_MIN) &&
+         value <= static_cast<long double>(INT32_MAX);
+}
+
+std::string describe(const char* option, int value, const char* rule) {
+  return std::string("checkSettings(): ") + option + " " +
+         std::to_string(value) + ": " + rule;
+}
+
+}  // namespace
+
+ParsedOptions parseOptions(const std::vector<std::string>& args) {
+  ParsedOptions parsed;
+  Settings& settings = parsed.commandLine.settings;
+  const std::size_t count = args.size();
+  if (count < 3) return parsed;
+
+  std::size_t current = 1;
+  while (current < count && !args[current].empty() && args[current][0] == '-') {
+    const std::string& option = args[current];
+    // Only the letter counts (and for s the digit after it): -gray is -g and
+    // -l512 is -l with its value still in the next argument.
+    const char letter = option.size() > 1 ? option[1] : '\0';
+    const char digit = option.size() > 2 ? option[2] : '\0';
+    const bool takesValue =
+        letter == 'd' || letter == 'l' || letter == 'm' || letter == 'p' ||
+        letter == 't' || (letter == 's' && (digit == '1' || digit == '2'));
+    if (takesValue) {
+      if (current + 1 >= count) return parsed;
+      const std::string& value = args[current + 1];
+      switch (letter) {
+        case 'd': settings.toolDir = value; break;
+        case 'l': settings.frameLength = toInt(value); break;
+        case 'm': settings.mfccDim = toInt(value); break;
+        case 'p': settings.framePeriod = toInt(value); break;
+        case 't': settings.thresholdCoef = toFloat(value); break;
+        default:
+          (digit == '1' ? settings.searchRange1 : settings.searchRange2) =
+              toInt(value);
+      }
+      current += 2;
+    } else if (letter == 'g') {
+      settings.ppmOutput = true;
+      ++current;
+    } else if (letter == 's') {
+      ++current;  // -s without 1 or 2 takes no value and does nothing
+    } else {
+      return parsed;
+    }
+  }
+  if (current >= count) return parsed;
+
+  parsed.commandLine.wavFile = args[current];
+  parsed.commandLine.timePoints.assign(args.begin() + static_cast<long>(current) + 1,
+                                       args.end());
+  parsed.usable = true;
+  return parsed;
+}
+
+void writeUsage(std::FILE* out, const std::string& programName,
+                const Settings& settings) {
+  std::fprintf(out, "usage: %s [option] wavFile p1 [p2...]\n\n", programName.c_str());
+  std::fprintf(out, "[option]\n");
+  std::fprintf(out, "  -l frame length (unit: sample, default=%d, specify 2**i)\n",
+               settings.frameLength);
+  std::fprintf(out, "  -p frame period (unit: sample, default=%d)\n", settings.framePeriod);
+  std::fprintf(out, "  -m mfcc dimension (default=%d)\n", settings.mfccDim);
+  std::fprintf(out,
+               "  -t threshold coefficient for new 'preUtterance' decision (default=%f)\n",
+               static_cast<double>(settings.thresholdCoef));
+  std::fprintf(out, "  -s1 search range1 (unit: frameNum, default=%d)\n", settings.searchRange1);
+  std::fprintf(out, "  -s2 search range2 (unit: frameNum, default=%d)\n", settings.searchRange2);
+  std::fprintf(out, "  -g  ... return PPM format image\n\n");
+  std::fprintf(out, "  wavFile : input wave filename. 44.1kHz, 16bit, RIFF-WAV.\n");
+  std::fprintf(out, "  p1      : search start point of 'preUtterance'(unit=sec). \n");
+  std::fprintf(out, "            Center of vowel utterance is the best point.\n\n");
+  std::fprintf(out, "[return]\n");
+  std::fprintf(out, "  vowel start point (unit: sec)\n");
+}
+
+std::optional<std::string> checkSettings(const Settings& settings) {
+  if (settings.frameLength < 1)
+    return describe("-l", settings.frameLength, "the frame length must be at least 1");
+  if (settings.framePeriod < 1)
+    return describe("-p", settings.framePeriod, "the frame period must be at least 1");
+  if (settings.mfccDim < 1)
+    return describe("-m", settings.mfccDim, "the mfcc dimension must be at least 1");
+  // The search buffers have 2 x range rows and columns.
+  if (!fitsInt32(2.0L * settings.searchRange1))
+    return describe("-s1", settings.searchRange1, "twice the range must fit in 32 bits");
+  if (!fitsInt32(2.0L * settings.searchRange2))
+    return describe("-s2", settings.searchRange2, "twice the range must fit in 32 bits");
+  // Each narrow-range frame walks back from its own row of the wide range.
+  if (settings.searchRange2 > 0 && settings.searchRange2 > settings.searchRange1)
+    return describe("-s2", settings.searchRange2,
+                    ("must not exceed -s1 " + std::to_string(settings.searchRange1)).c_str());
+  return std::nullopt;
+}
+
+TimePoints convertTimePoints(const std::vector<std::string>& texts,
+                             const Settings& settings) {
+  TimePoints points;
+  points.seconds.reserve(texts.size());
+  for (const std::string& text : texts) {
+    const double seconds = std::strtod(text.c_str(), nullptr);
+    if (!std::isfinite(seconds)) {
+      points.problem = "convertTimePoints(): time point '" + text + "' is not a finite number";
+      return points;
+    }
+    const long double frame = std::trunc(static_cast<long double>(seconds) * SAMPLE_RATE /
+                                         settings.framePeriod);
+    if (!fitsInt32(frame - settings.searchRange1) || !fitsInt32(frame + settings.searchRange1)) {
+      points.problem = "convertTimePoints(): time point '" + text +
+                       "' lies too far from the recording: its frame and search range "
+                       "do not fit in 32 bits";
+      return points;
+    }
+    points.seconds.push_back(seconds);
+  }
+  return points;
+}
+
+}  // namespace vowelstart

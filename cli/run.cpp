@@ -1,0 +1,84 @@
+#include "cli/run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "common/matrix.h"
+#include "common/run_failure.h"
+#include "features/make_mfcc.h"
+#include "features/mfcc_frames.h"
+#include "image/write_ppm.h"
+#include "search/find_vowel_start.h"
+
+namespace vowelstart {
+namespace {
+
+[[noreturn]] void printUsage(const std::string& programName, const Settings& settings) {
+  writeUsage(stderr, programName, settings);
+  failExit();
+}
+
+int run(const std::vector<std::string>& args) {
+  const std::string programName = args.empty() ? "vowelstart" : args[0];
+  const ParsedOptions parsed = parseOptions(args);
+  const CommandLine& commandLine = parsed.commandLine;
+  const Settings& settings = commandLine.settings;
+  if (!parsed.usable) printUsage(programName, settings);
+  if (auto problem = checkSettings(settings)) throw RunFailure(*problem);
+  // Every point is checked before the chain runs, so a refused point never
+  // leaves results already printed.
+  const TimePoints points = convertTimePoints(commandLine.timePoints, settings);
+  if (points.problem) throw RunFailure(*points.problem);
+
+  MFCCFrames frames;
+  {
+    FeatureFile featureFile = FeatureFile::create();
+    makeMFCC(commandLine.wavFile, featureFile, settings);
+    frames = readMFCC(featureFile.path(), settings.mfccDim);
+  }  // the feature file is removed here, and on every way out above
+
+  const int bufferRows = 2 * settings.searchRange1;
+  const int bufferCols = 2 * settings.searchRange2;
+  Matrix distMatrix = allocMatrix(bufferRows, bufferCols);
+  Matrix markMatrix;
+  if (settings.ppmOutput) markMatrix = allocMatrix(bufferRows, bufferCols);
+
+  SearchResult last;
+  for (const double pointSec : points.seconds) {
+    last = findVowelStart(pointSec, frames, settings, distMatrix,
+                          settings.ppmOutput ? &markMatrix : nullptr);
+    if (!settings.ppmOutput) std::printf("%f\n", last.startSec);
+  }
+  // Without a point there is nothing to draw: the image then has no pixels.
+  if (settings.ppmOutput) writePPM(markMatrix, distMatrix, markMatrix, last.rows, last.cols);
+
+  freeMatrix(distMatrix, bufferRows);
+  if (settings.ppmOutput) freeMatrix(markMatrix, bufferRows);
+  return 0;
+}
+
+}  // namespace
+
+void failExit() {
+  std::fputs("-1", stdout);
+  std::exit(1);
+}
+
+int runVowelStart(int argc, char** argv) {
+  try {
+    return run(std::vector<std::string>(argv, argv + argc));
+  } catch (const RunFailure& failure) {
+    if (*failure.what() != '\0') std::fprintf(stderr, "%s\n", failure.what());
+  } catch (const std::bad_alloc&) {
+    std::fputs("vowelstart: out of memory\n", stderr);
+  } catch (const std::length_error&) {
+    std::fputs("vowelstart: out of memory\n", stderr);
+  }
+  failExit();
+}
+
+}  // namespace vowelstart

@@ -1,0 +1,56 @@
+#include "image/write_ppm.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace vowelstart {
+namespace {
+
+// Cuts toward zero without an undefined conversion: NaN gives 0 and values
+// beyond the int range stop at its ends.
+int cutToInt(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+void writePPM(const Matrix& red, const Matrix& green, const Matrix& blue, int width, int height,
+              std::FILE* out) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+
+  // Scan order: y outer, x inner, red, green, blue of each cell.
+  bool found = false;
+  double minimum = 0.0;
+  double maximum = 0.0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (const Matrix* channel : {&red, &green, &blue}) {
+        const double value = (*channel)[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
+        if (std::isnan(value)) continue;
+        if (!found) {
+          minimum = maximum = value;
+          found = true;
+        }
+        if (value > maximum) maximum = value;
+        if (value < minimum) minimum = value;
+      }
+    }
+  }
+
+  std::fprintf(out, "P3\n%d %d\n%d\n", width, height, cutToInt(maximum - minimum));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto cx = static_cast<std::size_t>(x);
+      const auto cy = static_cast<std::size_t>(y);
+      std::fprintf(out, "%d %d %d\n", cutToInt(red[cx][cy] - minimum),
+                   cutToInt(green[cx][cy] - minimum), cutToInt(blue[cx][cy] - minimum));
+    }
+  }
+}
+
+}  // namespace vowelstart

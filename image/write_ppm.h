@@ -1,0 +1,20 @@
+// The diagnostic image of one search: a plain-text PPM ("P3") in which pixel
+// (x, y) shows cell [x][y] of the matrices, so the image is the search block
+// transposed: x runs over the frames of the wide range, y over those of the
+// narrow range. The program draws the vote marks (5.0 where a column voted)
+// in red and blue over the distances in green.
+#pragma once
+
+#include <cstdio>
+
+#include "common/matrix.h"
+
+namespace vowelstart {
+
+// Writes width x height pixels, each channel the cell value minus the
+// smallest value shown, cut toward zero. A negative extent is written as 0;
+// NaN never counts as smallest or largest and is written as 0.
+void writePPM(const Matrix& red, const Matrix& green, const Matrix& blue, int width, int height,
+              std::FILE* out = stdout);
+
+}  // namespace vowelstart
