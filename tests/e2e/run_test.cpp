@@ -1,0 +1,293 @@
+// The whole program, run as a caller runs it: standard output, standard
+// error and exit status checked together, with fixture tools that hand the
+// run features chosen by each test.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::lines;
+using e2e::ProgramRun;
+using e2e::runProgram;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const std::vector<std::string> kPassingTools = {"pass", "pass", "pass", "pass"};
+
+// A work folder with fixture tools in "tools" and features in "features.bin".
+class Workspace {
+ public:
+  explicit Workspace(const std::vector<std::string>& tools = kPassingTools) {
+    fs::create_directories(work());
+    e2e::makeToolDir(work() / "tools", tools);
+  }
+  fs::path work() const { return scratch_.path() / "work"; }
+  void features(const std::vector<float>& values, const std::string& name = "features.bin") const {
+    e2e::writeFloats(work() / name, values);
+  }
+  ProgramRun run(const std::vector<std::string>& args) const { return runProgram(args, work()); }
+
+ private:
+  e2e::ScratchDir scratch_;
+};
+
+// The usage text for the given values, after its first line, which holds
+// the program name as the platform reports it.
+std::string usageBody(int length, int period, int dim, const char* coefficient, int range1,
+                      int range2) {
+  return lines(
+      "\n[option]\n"
+      "  -l frame length (unit: sample, default=" + std::to_string(length) + ", specify 2**i)\n"
+      "  -p frame period (unit: sample, default=" + std::to_string(period) + ")\n"
+      "  -m mfcc dimension (default=" + std::to_string(dim) + ")\n"
+      "  -t threshold coefficient for new 'preUtterance' decision (default=" + coefficient + ")\n"
+      "  -s1 search range1 (unit: frameNum, default=" + std::to_string(range1) + ")\n"
+      "  -s2 search range2 (unit: frameNum, default=" + std::to_string(range2) + ")\n"
+      "  -g  ... return PPM format image\n\n"
+      "  wavFile : input wave filename. 44.1kHz, 16bit, RIFF-WAV.\n"
+      "  p1      : search start point of 'preUtterance'(unit=sec). \n"
+      "            Center of vowel utterance is the best point.\n\n"
+      "[return]\n"
+      "  vowel start point (unit: sec)\n");
+}
+
+std::string defaultUsageBody() { return usageBody(4096, 256, 30, "0.800000", 100, 10); }
+
+void expectUsageFailure(const ProgramRun& run, const std::string& body) {
+  EXPECT_EQ(run.out, "-1");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, StartsWith("usage: "));
+  EXPECT_THAT(run.err, HasSubstr(" [option] wavFile p1 [p2...]" + lines("\n")));
+  const std::size_t firstLineEnd = run.err.find(lines("\n"));
+  ASSERT_NE(firstLineEnd, std::string::npos);
+  EXPECT_EQ(run.err.substr(firstLineEnd + lines("\n").size()), body);
+}
+
+// --- usage ------------------------------------------------------------------
+
+struct UsageCase {
+  std::vector<std::string> args;
+  std::string body;
+};
+
+class UsageTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageTest, PrintsUsageWithValuesParsedSoFarAndFails) {
+  Workspace workspace;
+  expectUsageFailure(workspace.run(GetParam().args), GetParam().body);
+  EXPECT_TRUE(e2e::leftoverFeatureFiles(workspace.work()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, UsageTest,
+    ::testing::Values(
+        UsageCase{{}, defaultUsageBody()},
+        UsageCase{{"in.wav"}, defaultUsageBody()},
+        UsageCase{{"-e", "in.wav", "1"}, defaultUsageBody()},
+        UsageCase{{"-x", "in.wav", "1"}, defaultUsageBody()},
+        UsageCase{{"-G", "in.wav", "1"}, defaultUsageBody()},
+        UsageCase{{"-", "in.wav", "1"}, defaultUsageBody()},
+        UsageCase{{"--", "in.wav", "1"}, defaultUsageBody()},
+        UsageCase{{"-p", "128", "-x", "in.wav", "1"}, usageBody(4096, 128, 30, "0.800000", 100, 10)},
+        UsageCase{{"-t", "0.25", "-s1", "7", "-m", "12", "-l", "512", "-s2", "3", "-q", "a", "1"},
+                  usageBody(512, 256, 12, "0.250000", 7, 3)},
+        // Out of arguments: no WAV file after the options, or no value.
+        UsageCase{{"-g", "-g"}, defaultUsageBody()},
+        UsageCase{{"-p", "64", "-l"}, usageBody(4096, 64, 30, "0.800000", 100, 10)},
+        UsageCase{{"-m", "13", "-s1"}, usageBody(4096, 256, 13, "0.800000", 100, 10)}));
+
+// --- refused settings and time points, failing tool chains --------------------
+
+struct FailureCase {
+  const char* name;
+  std::vector<std::string> tools;
+  std::vector<std::string> args;
+  std::vector<std::string> diagnosticParts;  // all in the one stderr line
+};
+
+class FailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailureTest, WritesOneDiagnosticAndTheFailureForm) {
+  const FailureCase& c = GetParam();
+  Workspace workspace(c.tools);
+  // Enough features to fill the pipes, so early enders break upstream pipes.
+  workspace.features(std::vector<float>(1 << 18, 1.0f));
+  const ProgramRun run = workspace.run(c.args);
+  EXPECT_EQ(run.out, "-1");
+  EXPECT_EQ(run.status, 1);
+  for (const std::string& part : c.diagnosticParts) EXPECT_THAT(run.err, HasSubstr(part));
+  const std::string lineEnd = lines("\n");
+  ASSERT_GE(run.err.size(), lineEnd.size());
+  EXPECT_EQ(run.err.find(lineEnd), run.err.size() - lineEnd.size()) << "one line: " << run.err;
+  EXPECT_TRUE(e2e::leftoverFeatureFiles(workspace.work()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, FailureTest,
+    ::testing::Values(
+        FailureCase{"FrameLengthZero", kPassingTools, {"-l", "0", "features.bin", "1"},
+                    {"checkSettings(): -l 0: the frame length must be at least 1"}},
+        FailureCase{"NegativePeriod", kPassingTools, {"-p", "-5", "features.bin", "1"},
+                    {"checkSettings(): -p -5: the frame period must be at least 1"}},
+        FailureCase{"DimensionWithoutNumber", kPassingTools, {"-m", "abc", "features.bin", "1"},
+                    {"checkSettings(): -m 0: the mfcc dimension must be at least 1"}},
+        FailureCase{"NarrowRangeWiderThanWide", kPassingTools,
+                    {"-s1", "5", "-s2", "6", "features.bin", "1"},
+                    {"checkSettings(): -s2 6: must not exceed -s1 5"}},
+        FailureCase{"RangeTooLargeToDouble", kPassingTools,
+                    {"-s1", "1073741824", "features.bin", "1"},
+                    {"checkSettings(): -s1 1073741824: twice the range must fit in 32 bits"}},
+        FailureCase{"PointNotANumber", kPassingTools, {"features.bin", "1", "nan"},
+                    {"convertTimePoints(): time point 'nan' is not a finite number"}},
+        FailureCase{"PointInfinite", kPassingTools, {"features.bin", "-inf"},
+                    {"convertTimePoints(): time point '-inf' is not a finite number"}},
+        FailureCase{"PointBeyond32Bits", kPassingTools, {"features.bin", "1", "1e300"},
+                    {"convertTimePoints(): time point '1e300' lies too far"}},
+        FailureCase{"PointFrameNearLimit", kPassingTools,
+                    {"-p", "1", "features.bin", "48695.773"},
+                    {"convertTimePoints(): time point '48695.773' lies too far"}},
+        FailureCase{"MissingToolFolder", kPassingTools, {"-d", "nowhere", "features.bin", "1"},
+                    {"makeMFCC(): ", "wavdump"}},
+        FailureCase{"MissingWavFile", kPassingTools, {"-d", "tools", "missing.wav", "1"},
+                    {"makeMFCC(): ", "wavdump", "status 2", "cannot open missing.wav"}},
+        FailureCase{"FailingStage", {"pass", "fail", "pass", "pass"},
+                    {"-d", "tools", "features.bin", "1"},
+                    {"makeMFCC(): ", "frame", "status 3: frame: deliberate failure"}},
+        // mfcc ends without reading: the stages before it die of a broken
+        // pipe, and the diagnostic still names mfcc.
+        FailureCase{"LastStageFailsFirst", {"pass", "pass", "pass", "fail"},
+                    {"-d", "tools", "features.bin", "1"},
+                    {"makeMFCC(): ", "mfcc", "status 3: mfcc: deliberate failure"}},
+        FailureCase{"AbortingStage", {"abort", "pass", "pass", "pass"},
+                    {"-d", "tools", "features.bin", "1"},
+                    {"makeMFCC(): ", "wavdump"}}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// --- the search, through the whole run ---------------------------------------
+
+const std::vector<float> kBoundary = {5, 5, 5, 0, 0, 0, 0, 0, 0, 0};
+
+struct SearchCase {
+  const char* name;
+  std::vector<float> features;
+  std::vector<std::string> options;  // after -d tools -m 1 -s1 3 -s2 1
+  std::vector<std::string> points;
+  std::string out;
+};
+
+class SearchRunTest : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(SearchRunTest, PrintsOneStartTimePerPoint) {
+  const SearchCase& c = GetParam();
+  Workspace workspace;
+  workspace.features(c.features);
+  std::vector<std::string> args = {"-d", "tools", "-m", "1", "-s1", "3", "-s2", "1"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  args.push_back("features.bin");
+  args.insert(args.end(), c.points.begin(), c.points.end());
+  const ProgramRun run = workspace.run(args);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, lines(c.out));
+  EXPECT_TRUE(e2e::leftoverFeatureFiles(workspace.work()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, SearchRunTest,
+    ::testing::Values(
+        SearchCase{"ClearBoundary", kBoundary, {}, {"0.03"}, "0.011610\n"},
+        SearchCase{"NoDifference", std::vector<float>(10, 3.0f), {}, {"0.03"}, "0.023220\n"},
+        SearchCase{"NoBoundaryBefore", {0, 0, 0, 0, 0, 0, 0, 9, 9, 9}, {}, {"0.03"}, "0.023220\n"},
+        SearchCase{"EqualityStopsTheWalk", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 3},
+                   {"-s1", "2", "-t", "1.0"}, {"0.07"}, "0.058050\n"},
+        SearchCase{"SeveralPointsInOrder", kBoundary, {}, {"0.03", "-0.05", "0.07", "0.5"},
+                   "0.011610\n0.000000\n0.052245\n0.481814\n"},
+        SearchCase{"NoFrames", {}, {}, {"0.03"}, "0.011610\n"},
+        SearchCase{"NoTimePoint", kBoundary, {}, {}, ""},
+        // Options after the WAV file are time points; -g there reads as 0 s.
+        SearchCase{"OptionAfterWavFile", kBoundary, {}, {"0.03", "-g"}, "0.011610\n0.000000\n"},
+        SearchCase{"IgnoredDashS", kBoundary, {"-s"}, {"0.03"}, "0.011610\n"},
+        SearchCase{"NarrowRangeZero", kBoundary, {"-s2", "0"}, {"0.03"}, "0.011610\n"},
+        SearchCase{"ThresholdOffVotesForOwnFrames", kBoundary, {"-t", "-0.5"}, {"0.03"},
+                   "0.023220\n"},
+        // A trailing partial frame is ignored.
+        SearchCase{"PartialLastFrame",
+                   {5, 5, 5, 5, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}, {"-m", "2"},
+                   {"0.03"}, "0.011610\n"}),
+    [](const ::testing::TestParamInfo<SearchCase>& info) { return info.param.name; });
+
+// --- mended faults --------------------------------------------------------------
+
+TEST(ConcurrentRuns, EachRunInOneFolderGetsItsOwnFeatures) {
+  Workspace workspace;
+  constexpr int kRuns = 8;
+  // Point 0.1 s is frame 17, so range 1 is frames 5..28. Run i's features
+  // change after frame 7 + i, the last frame that the walks reach.
+  for (int i = 0; i < kRuns; ++i) {
+    std::vector<float> values(40, 0.0f);
+    for (int f = 0; f <= 7 + i; ++f) values[static_cast<std::size_t>(f)] = 5.0f;
+    workspace.features(values, "features" + std::to_string(i) + ".bin");
+  }
+  std::vector<ProgramRun> runs(kRuns);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRuns; ++i) {
+    threads.emplace_back([&, i] {
+      runs[static_cast<std::size_t>(i)] = workspace.run(
+          {"-d", "tools", "-m", "1", "-s1", "12", "-s2", "1",
+           "features" + std::to_string(i) + ".bin", "0.1"});
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < kRuns; ++i) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%f\n", (7 + i) * 256.0 / 44100.0);
+    EXPECT_EQ(runs[static_cast<std::size_t>(i)].out, lines(expected)) << "run " << i;
+    EXPECT_EQ(runs[static_cast<std::size_t>(i)].status, 0);
+  }
+  EXPECT_TRUE(e2e::leftoverFeatureFiles(workspace.work()).empty());
+}
+
+// The fixture tools record their arguments each followed by a NUL.
+std::string nulTerminated(const std::vector<std::string>& words) {
+  std::string joined;
+  for (const std::string& word : words) joined += word + '\0';
+  return joined;
+}
+
+// Paths reach the tools as single arguments, character for character.
+class HostilePathTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(HostilePathTest, WavPathAndToolFolderReachTheToolsUnchanged) {
+  const std::string& name = GetParam();
+  Workspace workspace;
+  const fs::path toolDir = workspace.work() / ("tools " + name);
+  e2e::makeToolDir(toolDir, kPassingTools);
+  const std::string wavPath = "./" + name + ".bin";
+  workspace.features(kBoundary, wavPath);
+  fs::create_directories(workspace.work() / "args");
+  ::setenv("FIXTURE_ARGS_DIR", "args", 1);
+  const ProgramRun run = workspace.run(
+      {"-d", "tools " + name, "-m", "1", "-s1", "3", "-s2", "1", wavPath, "0.03"});
+  ::unsetenv("FIXTURE_ARGS_DIR");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, lines("0.011610\n"));
+  EXPECT_EQ(e2e::readFile(workspace.work() / "args" / "wavdump.args"),
+            nulTerminated({"-1", "-f", wavPath}));
+  EXPECT_EQ(e2e::readFile(workspace.work() / "args" / "mfcc.args"),
+            nulTerminated({"-l", "4096", "-f", "44", "-m", "1", "-n", "1", "-c", "15", "-w", "0"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HostilePathTest,
+                         ::testing::Values("blank s", "quote\"s'", "semi;colon", "pipe|and&",
+                                           "$(touch hacked)", "`touch hacked`", "star*?",
+                                           "new\nline", "-leading", "percent%HOME%"));
+
+}  // namespace

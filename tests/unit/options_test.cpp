@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+
+#include "cli/options.h"
+
+namespace vowelstart {
+namespace {
+
+struct ParseCase {
+  const char* name;
+  std::vector<std::string> args;  // after the program name
+  bool usable;
+  Settings settings;
+  std::string wavFile;
+  std::vector<std::string> timePoints;
+};
+
+Settings with(void (*change)(Settings&)) {
+  Settings settings;
+  change(settings);
+  return settings;
+}
+
+class ParseOptionsTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseOptionsTest, FillsSettingsAndPositionalArguments) {
+  const ParseCase& c = GetParam();
+  std::vector<std::string> args = {"vowelstart"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const ParsedOptions parsed = parseOptions(args);
+  ASSERT_EQ(parsed.usable, c.usable);
+  const Settings& s = parsed.commandLine.settings;
+  EXPECT_EQ(s.toolDir, c.settings.toolDir);
+  EXPECT_EQ(s.frameLength, c.settings.frameLength);
+  EXPECT_EQ(s.framePeriod, c.settings.framePeriod);
+  EXPECT_EQ(s.mfccDim, c.settings.mfccDim);
+  if (std::isnan(c.settings.thresholdCoef)) {
+    EXPECT_TRUE(std::isnan(s.thresholdCoef));
+  } else {
+    EXPECT_EQ(s.thresholdCoef, c.settings.thresholdCoef);
+  }
+  EXPECT_EQ(s.searchRange1, c.settings.searchRange1);
+  EXPECT_EQ(s.searchRange2, c.settings.searchRange2);
+  EXPECT_EQ(s.ppmOutput, c.settings.ppmOutput);
+  if (c.usable) {
+    EXPECT_EQ(parsed.commandLine.wavFile, c.wavFile);
+    EXPECT_EQ(parsed.commandLine.timePoints, c.timePoints);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, ParseOptionsTest,
+    ::testing::Values(
+        ParseCase{"PlainRun", {"in.wav", "1.5"}, true, Settings{}, "in.wav", {"1.5"}},
+        ParseCase{"NoTimePoint", {"-l", "4096", "in.wav"}, true, Settings{}, "in.wav", {}},
+        ParseCase{"OnlyTheLetterCounts", {"-gfoo", "in.wav", "1"}, true,
+                  with([](Settings& s) { s.ppmOutput = true; }), "in.wav", {"1"}},
+        ParseCase{"ValueNeverFromOwnArgument", {"-l512", "1024", "in.wav"}, true,
+                  with([](Settings& s) { s.frameLength = 1024; }), "in.wav", {}},
+        ParseCase{"BareDashSIgnored", {"-s", "in.wav", "1.0"}, true, Settings{}, "in.wav", {"1.0"}},
+        ParseCase{"BareDashSTakesNoValue", {"-s", "50", "in.wav", "1.0"}, true, Settings{}, "50",
+                  {"in.wav", "1.0"}},
+        ParseCase{"DashSOtherDigitIgnored", {"-s3", "in.wav", "1"}, true, Settings{}, "in.wav", {"1"}},
+        ParseCase{"ThirdCharacterOnly", {"-s10", "20", "in.wav", "1"}, true,
+                  with([](Settings& s) { s.searchRange1 = 20; }), "in.wav", {"1"}},
+        ParseCase{"NegativeValueTaken", {"-t", "-0.5", "in.wav", "1"}, true,
+                  with([](Settings& s) { s.thresholdCoef = -0.5f; }), "in.wav", {"1"}},
+        ParseCase{"OptionsAfterWavAreTimePoints", {"in.wav", "1.0", "-g"}, true, Settings{},
+                  "in.wav", {"1.0", "-g"}},
+        ParseCase{"LastOneCounts", {"-t", "0.7", "-l", "2048", "-t", "0.9", "in.wav", "1"}, true,
+                  with([](Settings& s) {
+                    s.thresholdCoef = 0.9f;
+                    s.frameLength = 2048;
+                  }),
+                  "in.wav", {"1"}},
+        ParseCase{"AtoiAndAtofForms",
+                  {"-d", "my tools", "-p", " 128abc", "-m", "+12", "-s2", "-3", "-s1", "x", "-t",
+                   ".5e1", "in.wav"},
+                  true,
+                  with([](Settings& s) {
+                    s.toolDir = "my tools";
+                    s.framePeriod = 128;
+                    s.mfccDim = 12;
+                    s.searchRange2 = -3;
+                    s.searchRange1 = 0;
+                    s.thresholdCoef = 5.0f;
+                  }),
+                  "in.wav", {}},
+        ParseCase{"IntegersSaturate", {"-l", "99999999999", "-p", "-99999999999", "x"}, true,
+                  with([](Settings& s) {
+                    s.frameLength = INT_MAX;
+                    s.framePeriod = INT_MIN;
+                  }),
+                  "x", {}},
+        ParseCase{"CoefficientBeyondFloat", {"-t", "1e39", "x"}, true,
+                  with([](Settings& s) { s.thresholdCoef = INFINITY; }), "x", {}},
+        ParseCase{"EmptyArgumentIsTheWavFile", {"", "1"}, true, Settings{}, "", {"1"}},
+        ParseCase{"TooFewArguments", {"in.wav"}, false, Settings{}, "", {}},
+        ParseCase{"UnknownLetterKeepsEarlierValues", {"-p", "128", "-x", "in.wav", "1"}, false,
+                  with([](Settings& s) { s.framePeriod = 128; }), "", {}},
+        ParseCase{"UpperCaseRejected", {"-G", "in.wav", "1"}, false, Settings{}, "", {}},
+        ParseCase{"NoWavFileLeft", {"-g", "-g"}, false,
+                  with([](Settings& s) { s.ppmOutput = true; }), "", {}},
+        ParseCase{"ValueMissing", {"-g", "-t"}, false,
+                  with([](Settings& s) { s.ppmOutput = true; }), "", {}}),
+    [](const ::testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
+
+TEST(CheckSettings, AcceptsTheDefaultsAndEmptyRanges) {
+  EXPECT_EQ(checkSettings(Settings{}), std::nullopt);
+  Settings negativeRanges;
+  negativeRanges.searchRange1 = -4;
+  negativeRanges.searchRange2 = -9;
+  EXPECT_EQ(checkSettings(negativeRanges), std::nullopt);
+  Settings equalRanges;
+  equalRanges.searchRange1 = equalRanges.searchRange2 = 1073741823;
+  EXPECT_EQ(checkSettings(equalRanges), std::nullopt);
+}
+
+TEST(ConvertTimePoints, ConvertsAsAtofAndRefusesPointsWithoutAFrame) {
+  const Settings settings;
+  const TimePoints good = convertTimePoints({"1.5", "abc", " -0.25x", "1e2"}, settings);
+  EXPECT_EQ(good.problem, std::nullopt);
+  EXPECT_EQ(good.seconds, (std::vector<double>{1.5, 0.0, -0.25, 100.0}));
+
+  const TimePoints refused = convertTimePoints({"1", "inf", "nan"}, settings);
+  EXPECT_EQ(refused.problem, "convertTimePoints(): time point 'inf' is not a finite number");
+
+  // At period 256, 12464000 s is frame 2147183593, which with 100 added
+  // still fits 32 bits; 12500000 s is frame 2153320312, which does not.
+  EXPECT_EQ(convertTimePoints({"12464000", "-12464000"}, settings).problem, std::nullopt);
+  EXPECT_TRUE(convertTimePoints({"12500000"}, settings).problem.has_value());
+  EXPECT_TRUE(convertTimePoints({"-12500000"}, settings).problem.has_value());
+}
+
+}  // namespace
+}  // namespace vowelstart
