@@ -1,5 +1,6 @@
 #include "cli/run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -41,8 +42,10 @@ int run(const std::vector<std::string>& args) {
     frames = readMFCC(featureFile.path(), settings.mfccDim);
   }  // the feature file is removed here, and on every way out above
 
-  const int bufferRows = 2 * settings.searchRange1;
-  const int bufferCols = 2 * settings.searchRange2;
+  // A point's block never holds more rows or columns than there are frames,
+  // so a huge range costs no more memory than the recording can fill.
+  const int bufferRows = std::min(2 * settings.searchRange1, frames.frameCount);
+  const int bufferCols = std::min(2 * settings.searchRange2, frames.frameCount);
   Matrix distMatrix = allocMatrix(bufferRows, bufferCols);
   Matrix markMatrix;
   if (settings.ppmOutput) markMatrix = allocMatrix(bufferRows, bufferCols);

@@ -215,6 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Options after the WAV file are time points; -g there reads as 0 s.
         SearchCase{"OptionAfterWavFile", kBoundary, {}, {"0.03", "-g"}, "0.011610\n0.000000\n"},
         SearchCase{"IgnoredDashS", kBoundary, {"-s"}, {"0.03"}, "0.011610\n"},
+        // Buffers are sized by the frames there are, not by the ranges alone.
+        SearchCase{"HugeRanges", kBoundary, {"-s1", "1000000000", "-s2", "1000000000"},
+                   {"0.03"}, "0.011610\n"},
         SearchCase{"NarrowRangeZero", kBoundary, {"-s2", "0"}, {"0.03"}, "0.011610\n"},
         SearchCase{"ThresholdOffVotesForOwnFrames", kBoundary, {"-t", "-0.5"}, {"0.03"},
                    "0.023220\n"},
