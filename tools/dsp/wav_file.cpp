@@ -1,0 +1,1 @@
+// WAV file reading for wavdump.
