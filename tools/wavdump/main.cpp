@@ -15,11 +15,7 @@
 #include <variant>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
+#include "tools/dsp/binary_stdio.h"
 #include "tools/dsp/wav_file.h"
 
 namespace {
@@ -70,13 +66,6 @@ unsigned long parseChannel(std::string_view option) {
   return channel;
 }
 
-void setBinaryStdout() {
-#ifdef _WIN32
-  // Text mode would turn every 0x0A byte of a float into CR LF.
-  _setmode(_fileno(stdout), _O_BINARY);
-#endif
-}
-
 int dump(const std::string& path, unsigned long channel) {
   std::ifstream in;
   errno = 0;
@@ -99,7 +88,7 @@ int dump(const std::string& path, unsigned long channel) {
     return fileError(path, "channel " + std::to_string(channel) + " does not exist (the file has " +
                                std::to_string(header.format.channelCount) + ")");
 
-  setBinaryStdout();
+  vowelstart::dsp::useBinaryStdio();
   errno = 0;
   WavChannelReader reader(in, header, static_cast<std::uint16_t>(channel - 1));
   std::vector<float> samples;
