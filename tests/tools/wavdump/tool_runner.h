@@ -16,8 +16,8 @@ struct ToolRun {
 
 struct RunOptions {
   std::filesystem::path inputPath = "/dev/null";
-  std::filesystem::path outputPath;  // empty: collect standard output in ToolRun::out
-  std::filesystem::path workDir;     // empty: the test's own
+  std::filesystem::path outputPath{};  // empty: collect standard output in ToolRun::out
+  std::filesystem::path workDir{};     // empty: the test's own
 };
 
 ToolRun runTool(const std::vector<std::string>& argv, const RunOptions& options = {});
