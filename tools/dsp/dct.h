@@ -4,7 +4,7 @@
 // a = (L0..L(N-1), L(N-1)..L0) and b = (G, 0, .., 0, G), where L are the log
 // channel energies and G the filterbank's spill, takes its DFT (directly, or
 // by FFT when N is a power of two) and rotates the first N bins. The real
-// parts are the orthonormal DCT-II of L (times sqrt 2 for k = 0); b does not
+// parts are the orthonormal DCT-II of L; b does not
 // change them mathematically, but it does change their last bits, so it is
 // kept here. SPTK's imaginary parts, which it outputs for k >= N, are not
 // computed: the DCT-II of N values is 0 at k = N.
