@@ -157,6 +157,9 @@ const std::vector<Input>& inputs() {
 struct OptionSet {
   const char* name;
   std::vector<std::string> args;
+  // mfcc only: when not 0, SPTK's values may differ by this much (absolute),
+  // for the reason given with the case.
+  double tolerance = 0.0;
 };
 
 int optionValue(const std::vector<std::string>& args, const std::string& option, int fallback) {
@@ -223,7 +226,8 @@ TEST_P(WindowVsSptk, SameBytes) {
   EXPECT_TRUE(out.ours == out.sptk);
 }
 
-// Every value bit for bit, except c(N)..c(M): ours must be +0 there.
+// Every value bit for bit (within the case's tolerance), except c(N)..c(M):
+// ours must be +0 there.
 TEST_P(MfccVsSptk, SameBitsAndZeroFromIndexN) {
   const auto& args = std::get<0>(GetParam()).args;
   const Outputs out = runBoth("mfcc", GetParam());
@@ -241,8 +245,12 @@ TEST_P(MfccVsSptk, SameBitsAndZeroFromIndexN) {
     if (k <= order && k >= channels) {
       EXPECT_EQ(ourBits, 0u) << "value " << i << " (c" << k << ")";
     } else {
-      EXPECT_EQ(ourBits, std::bit_cast<std::uint32_t>(sptk[i]))
-          << "value " << i << " (index " << k << "): ours " << ours[i] << ", SPTK " << sptk[i];
+      const double tolerance = std::get<0>(GetParam()).tolerance;
+      if (tolerance == 0.0)
+        EXPECT_EQ(ourBits, std::bit_cast<std::uint32_t>(sptk[i]))
+            << "value " << i << " (index " << k << "): ours " << ours[i] << ", SPTK " << sptk[i];
+      else
+        EXPECT_NEAR(ours[i], sptk[i], tolerance) << "value " << i << " (index " << k << ")";
       ++sameBits;
     }
   }
@@ -286,7 +294,6 @@ std::vector<std::string> chainMfcc(std::vector<std::string> extra = {}) {
   return args;
 }
 
-// N > M + 2 is left out: there SPTK's DCT reads memory past its work buffer.
 const std::vector<OptionSet> mfccOptions = {
     {"chain", chainMfcc()},
     {"chain_c0", chainMfcc({"-0"})},
@@ -298,6 +305,12 @@ const std::vector<OptionSet> mfccOptions = {
     {"chain_no_window", chainMfcc({"-w", "1"})},
     {"chain_fft_16384", chainMfcc({"-L", "16384"})},
     {"defaults_m18", {"-m", "18"}},
+    // N > M + 2, as with the defaults (M 12, N 20): SPTK's DCT takes whatever
+    // lies past its work buffer as imaginary input. That cannot change the
+    // real outputs mathematically, only their rounding: silence gives 1e-16
+    // instead of 0, loud noise a few ulps.
+    {"defaults", {}, 1e-6},
+    {"n_above_m_plus_2", {"-l", "4096", "-f", "44", "-m", "10", "-n", "30", "-c", "15"}, 1e-6},
     {"m_below_n", {"-l", "4096", "-f", "44", "-m", "29", "-n", "30", "-c", "15"}},
     {"m_above_n", {"-l", "4096", "-f", "44", "-m", "45", "-n", "30", "-c", "15", "-E"}},
     {"fft_dct_n16", {"-l", "512", "-s", "16", "-m", "16", "-n", "16"}},
