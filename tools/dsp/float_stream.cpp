@@ -54,15 +54,17 @@ void FloatWriter::finish() {
     throw std::runtime_error("write error: " + systemError(errno));
 }
 
-InputFile::InputFile(const std::string& path) {
-  if (path.empty()) {
+InputFile::InputFile(const std::optional<std::string>& path) {
+  if (!path) {
     stream_ = stdin;
     name_ = "standard input";
     return;
   }
-  name_ = path;
-  stream_ = std::fopen(path.c_str(), "rb");
+  name_ = *path;
+  errno = 0;
+  stream_ = std::fopen(path->c_str(), "rb");
   owned_ = stream_ != nullptr;
+  if (!stream_) openError_ = systemError(errno);
 }
 
 InputFile::~InputFile() {

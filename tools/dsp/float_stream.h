@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -39,11 +40,11 @@ class FloatWriter {
   std::FILE* stream_;
 };
 
-// The input file of a tool, or standard input when `path` is empty. Closes a
+// The input file of a tool, or standard input when there is no path. Closes a
 // file it opened.
 class InputFile {
  public:
-  explicit InputFile(const std::string& path);
+  explicit InputFile(const std::optional<std::string>& path);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -51,11 +52,14 @@ class InputFile {
   std::FILE* stream() const { return stream_; }
   const std::string& name() const { return name_; }
   bool isOpen() const { return stream_ != nullptr; }
+  // Why the file could not be opened.
+  const std::string& openError() const { return openError_; }
 
  private:
   std::FILE* stream_ = nullptr;
   bool owned_ = false;
   std::string name_;
+  std::string openError_;
 };
 
 }  // namespace vowelstart::dsp

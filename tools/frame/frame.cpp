@@ -43,7 +43,7 @@ void frameMain(const ParsedArguments& args) {
   if (params.period < 1) throw ToolError("frame period (-p) must be at least 1", 1);
 
   InputFile input(args.inputPath);
-  if (!input.isOpen()) throw ToolError("cannot open file " + args.inputPath, 2);
+  if (!input.isOpen()) throw ToolError("cannot open file '" + input.name() + "': " + input.openError(), 2);
   FloatReader reader(input.stream(), input.name());
   FloatWriter writer(stdout);
   Framer framer(params);

@@ -91,7 +91,7 @@ void mfccMain(const ParsedArguments& args) {
 
   MfccAnalyzer analyzer(params);
   InputFile input(args.inputPath);
-  if (!input.isOpen()) throw ToolError("cannot open file " + args.inputPath, 2);
+  if (!input.isOpen()) throw ToolError("cannot open file '" + input.name() + "': " + input.openError(), 2);
   FloatReader reader(input.stream(), input.name());
   FloatWriter writer(stdout);
   std::vector<float> record(static_cast<std::size_t>(params.recordLength));

@@ -72,7 +72,7 @@ void windowMain(const ParsedArguments& args) {
   const std::vector<double> window = makeWindow(static_cast<WindowType>(type), length, normalizationOf(normalization));
 
   InputFile input(args.inputPath);
-  if (!input.isOpen()) throw ToolError("cannot open file " + args.inputPath, 2);
+  if (!input.isOpen()) throw ToolError("cannot open file '" + input.name() + "': " + input.openError(), 2);
   FloatReader reader(input.stream(), input.name());
   FloatWriter writer(stdout);
   std::vector<float> record(static_cast<std::size_t>(length));

@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"lone_dash", "frame", {"-"}, 1, "invalid option '-'", true},
         CliCase{"frame_help", "frame", {"-h"}, 0, " frame - extract frame", true},
         CliCase{"mfcc_help_states_difference", "mfcc", {"-h"}, 0, "are written as 0", true},
-        CliCase{"frame_missing_file", "frame", {"/nonexistent/input"}, 2, "cannot open file /nonexistent/input", false},
+        CliCase{"frame_missing_file", "frame", {"/nonexistent/input"}, 2, "frame: cannot open file '/nonexistent/input': No such file or directory", false},
         CliCase{"window_missing_file", "window", {"/nonexistent/input"}, 2, "cannot open file", false},
         CliCase{"mfcc_missing_file", "mfcc", {"-l", "16", "/nonexistent/input"}, 2, "cannot open file", false},
         CliCase{"missing_value", "frame", {"-l"}, 1, "option -l needs a value", true},
