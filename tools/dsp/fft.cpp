@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <stdexcept>
 
@@ -27,6 +28,83 @@ void butterflyStage(double* re, double* im, std::size_t size, std::size_t h,
       imP[j] = imP[j] + imQ[j];
       reQ[j] = cosines[j] * t1 + sines[j] * t2;
       imQ[j] = cosines[j] * t2 - sines[j] * t1;
+    }
+  }
+}
+
+// Four doubles at a time, with the compiler's vector extension: each lane
+// performs exactly the scalar operation (the baseline build splits it into
+// two SSE2 halves).
+using Double4 = double __attribute__((vector_size(32)));
+
+// By reference: a vector passed by value would change the ABI between the
+// two builds of the function.
+inline void load(Double4& v, const double* p) { std::memcpy(&v, p, sizeof v); }
+inline void store(double* p, const Double4& v) { std::memcpy(p, &v, sizeof v); }
+
+// Two stages at once, half-spans h and h/2 (h >= 8): the same butterflies as
+// two calls of butterflyStage, with half the passes over memory.
+VOWELSTART_VECTOR_CLONES
+void butterflyTwoStages(double* re, double* im, std::size_t size, std::size_t h, const double* cosA,
+                        const double* sinA, const double* cosB, const double* sinB) {
+  const std::size_t q = h / 2;
+  for (std::size_t base = 0; base < size; base += 2 * h) {
+    double* ra = re + base;
+    double* rb = re + base + q;
+    double* rc = re + base + h;
+    double* rd = re + base + h + q;
+    double* ia = im + base;
+    double* ib = im + base + q;
+    double* ic = im + base + h;
+    double* id = im + base + h + q;
+    for (std::size_t j = 0; j < q; j += 4) {
+      Double4 wcA, wsA;
+      load(wcA, cosA + j);
+      load(wsA, sinA + j);
+      Double4 wcC, wsC;
+      load(wcC, cosA + j + q);
+      load(wsC, sinA + j + q);
+      Double4 wcB, wsB;
+      load(wcB, cosB + j);
+      load(wsB, sinB + j);
+      Double4 xa, ya;
+      load(xa, ra + j);
+      load(ya, ia + j);
+      Double4 xb, yb;
+      load(xb, rb + j);
+      load(yb, ib + j);
+      Double4 xc, yc;
+      load(xc, rc + j);
+      load(yc, ic + j);
+      Double4 xd, yd;
+      load(xd, rd + j);
+      load(yd, id + j);
+      // half-span h: (a, c) and (b, d)
+      Double4 t1 = xa - xc;
+      Double4 t2 = ya - yc;
+      const Double4 a0 = xa + xc;
+      const Double4 a1 = ya + yc;
+      const Double4 c0 = wcA * t1 + wsA * t2;
+      const Double4 c1 = wcA * t2 - wsA * t1;
+      t1 = xb - xd;
+      t2 = yb - yd;
+      const Double4 b0 = xb + xd;
+      const Double4 b1 = yb + yd;
+      const Double4 d0 = wcC * t1 + wsC * t2;
+      const Double4 d1 = wcC * t2 - wsC * t1;
+      // half-span h/2: (a, b) and (c, d)
+      t1 = a0 - b0;
+      t2 = a1 - b1;
+      store(ra + j, a0 + b0);
+      store(ia + j, a1 + b1);
+      store(rb + j, wcB * t1 + wsB * t2);
+      store(ib + j, wcB * t2 - wsB * t1);
+      t1 = c0 - d0;
+      t2 = c1 - d1;
+      store(rc + j, c0 + d0);
+      store(ic + j, c1 + d1);
+      store(rd + j, wcB * t1 + wsB * t2);
+      store(id + j, wcB * t2 - wsB * t1);
     }
   }
 }
@@ -97,33 +175,62 @@ ComplexFft::ComplexFft(std::size_t size) : size_(size), scratchRe_(size), scratc
 }
 
 void ComplexFft::transform(std::span<double> re, std::span<double> im, std::size_t nonzeroCount) {
+  transformInto(re, im, scratchRe_, scratchIm_, nonzeroCount);
+  std::copy(scratchRe_.begin(), scratchRe_.end(), re.begin());
+  std::copy(scratchIm_.begin(), scratchIm_.end(), im.begin());
+}
+
+void ComplexFft::transformInto(std::span<double> re, std::span<double> im, std::span<double> outRe,
+                               std::span<double> outIm, std::size_t nonzeroCount) const {
   double* r = re.data();
   double* i = im.data();
   std::size_t twiddle = 0;
   std::size_t h = size_ / 2;
-  if (nonzeroCount <= h) {
+  if (nonzeroCount <= h && h >= 4) {
     firstStageUpperZero(r, i, r + h, i + h, h, stageCos_.data(), stageSin_.data());
     twiddle += h;
     h /= 2;
   }
-  for (; h >= 2; h /= 2) {
+  for (; h >= 8; h /= 4) {
+    butterflyTwoStages(r, i, size_, h, stageCos_.data() + twiddle, stageSin_.data() + twiddle,
+                       stageCos_.data() + twiddle + h, stageSin_.data() + twiddle + h);
+    twiddle += h + h / 2;
+  }
+  if (h == 4) {
     butterflyStage(r, i, size_, h, stageCos_.data() + twiddle, stageSin_.data() + twiddle);
     twiddle += h;
+    h /= 2;
   }
-  for (std::size_t p = 0; p < size_; p += 2) {
-    const double t1 = r[p] - r[p + 1];
-    const double t2 = i[p] - i[p + 1];
-    r[p] = r[p] + r[p + 1];
-    i[p] = i[p] + i[p + 1];
-    r[p + 1] = t1;
-    i[p + 1] = t2;
+  // The last two stages (h = 2, then h = 1, where SPTK does not multiply),
+  // block by block of four values.
+  const double c0 = stageCos_[twiddle], s0 = stageSin_[twiddle];
+  const double c1 = stageCos_[twiddle + 1], s1 = stageSin_[twiddle + 1];
+  for (std::size_t p = 0; p < size_; p += 4) {
+    double t1 = r[p] - r[p + 2];
+    double t2 = i[p] - i[p + 2];
+    const double r0 = r[p] + r[p + 2];
+    const double i0 = i[p] + i[p + 2];
+    const double r2 = c0 * t1 + s0 * t2;
+    const double i2 = c0 * t2 - s0 * t1;
+    t1 = r[p + 1] - r[p + 3];
+    t2 = i[p + 1] - i[p + 3];
+    const double r1 = r[p + 1] + r[p + 3];
+    const double i1 = i[p + 1] + i[p + 3];
+    const double r3 = c1 * t1 + s1 * t2;
+    const double i3 = c1 * t2 - s1 * t1;
+    r[p] = r0 + r1;
+    i[p] = i0 + i1;
+    r[p + 1] = r0 - r1;
+    i[p + 1] = i0 - i1;
+    r[p + 2] = r2 + r3;
+    i[p + 2] = i2 + i3;
+    r[p + 3] = r2 - r3;
+    i[p + 3] = i2 - i3;
   }
   for (std::size_t k = 0; k < size_; ++k) {
-    scratchRe_[k] = r[bitReversed_[k]];
-    scratchIm_[k] = i[bitReversed_[k]];
+    outRe[k] = r[bitReversed_[k]];
+    outIm[k] = i[bitReversed_[k]];
   }
-  std::copy(scratchRe_.begin(), scratchRe_.end(), re.begin());
-  std::copy(scratchIm_.begin(), scratchIm_.end(), im.begin());
 }
 
 RealFftMagnitude::RealFftMagnitude(std::size_t size)
@@ -133,7 +240,9 @@ RealFftMagnitude::RealFftMagnitude(std::size_t size)
       splitCos_(size / 2),
       splitSin_(size / 2),
       re_(size / 2),
-      im_(size / 2) {
+      im_(size / 2),
+      spectrumRe_(size / 2),
+      spectrumIm_(size / 2) {
   const std::vector<double> sine = sptkSineTable(size);
   for (std::size_t t = 1; t < size / 2; ++t) {
     splitSin_[t] = sine[t];
@@ -147,9 +256,10 @@ void RealFftMagnitude::compute(std::span<const double> signal, std::span<double>
   std::fill(re_.begin(), re_.end(), 0.0);
   std::fill(im_.begin(), im_.end(), 0.0);
   for (std::size_t n = 0; n < count; ++n) (n % 2 ? im_ : re_)[n / 2] = signal[n];
-  half_.transform(re_, im_, (count + 1) / 2);
+  half_.transformInto(re_, im_, spectrumRe_, spectrumIm_, (count + 1) / 2);
   magnitude[0] = 0.0;
-  splitMagnitude(re_.data(), im_.data(), half, splitCos_.data(), splitSin_.data(), magnitude.data());
+  splitMagnitude(spectrumRe_.data(), spectrumIm_.data(), half, splitCos_.data(), splitSin_.data(),
+                 magnitude.data());
 }
 
 }  // namespace vowelstart::dsp

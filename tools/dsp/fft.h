@@ -31,6 +31,10 @@ class ComplexFft {
   void transform(std::span<double> re, std::span<double> im, std::size_t nonzeroCount);
   void transform(std::span<double> re, std::span<double> im) { transform(re, im, size_); }
 
+  // The same, leaving the result in outRe and outIm and garbage in re and im.
+  void transformInto(std::span<double> re, std::span<double> im, std::span<double> outRe, std::span<double> outIm,
+                     std::size_t nonzeroCount) const;
+
  private:
   std::size_t size_;
   std::vector<double> stageCos_;  // per stage with half-span h >= 2: h values, largest h first
@@ -61,6 +65,8 @@ class RealFftMagnitude {
   std::vector<double> splitSin_;
   std::vector<double> re_;
   std::vector<double> im_;
+  std::vector<double> spectrumRe_;
+  std::vector<double> spectrumIm_;
 };
 
 }  // namespace vowelstart::dsp

@@ -13,7 +13,8 @@ namespace vowelstart::dsp {
 
 class FloatReader {
  public:
-  // Takes a stream opened in binary mode; `name` is used in messages.
+  // Takes a stream opened in binary mode, before anything is read from it;
+  // `name` is used in messages.
   FloatReader(std::FILE* stream, std::string name);
 
   // Reads up to dst.size() whole values and returns how many were read; fewer
@@ -31,6 +32,7 @@ class FloatReader {
 
 class FloatWriter {
  public:
+  // Takes a stream before anything is written to it.
   explicit FloatWriter(std::FILE* stream);
   void write(std::span<const float> values);
   // Flushes; throws if anything written so far did not reach the output.
