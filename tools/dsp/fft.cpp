@@ -109,6 +109,56 @@ void butterflyTwoStages(double* re, double* im, std::size_t size, std::size_t h,
   }
 }
 
+// The last two stages (h = 2 with its two twiddles, then h = 1, where SPTK
+// does not multiply) fused with the bit-reversed reordering. The four values
+// of block g (positions 4g .. 4g+3) end at rev(g) + {0, m/2, m/4, 3m/4}, so
+// four blocks at a time are transposed into vectors and stored contiguously.
+// groupStart[k] = 4 rev(k) over quarter = m/4 entries, quarter >= 4.
+VOWELSTART_VECTOR_CLONES
+void lastStagesReordered(const double* re, const double* im, double* outRe, double* outIm, std::size_t quarter,
+                         const std::size_t* groupStart, const double* cosines, const double* sines) {
+  using Index4 = long long __attribute__((vector_size(32)));
+  const Index4 evens = {0, 4, 2, 6}, odds = {1, 5, 3, 7}, lows = {0, 1, 4, 5}, highs = {2, 3, 6, 7};
+  const Double4 c0 = {cosines[0], cosines[0], cosines[0], cosines[0]};
+  const Double4 s0 = {sines[0], sines[0], sines[0], sines[0]};
+  const Double4 c1 = {cosines[1], cosines[1], cosines[1], cosines[1]};
+  const Double4 s1 = {sines[1], sines[1], sines[1], sines[1]};
+  for (std::size_t k = 0; k < quarter; k += 4) {
+    Double4 x[4], y[4];
+    for (std::size_t part = 0; part < 2; ++part) {
+      const double* source = part == 0 ? re : im;
+      Double4 v0, v1, v2, v3;
+      load(v0, source + groupStart[k]);
+      load(v1, source + groupStart[k + 1]);
+      load(v2, source + groupStart[k + 2]);
+      load(v3, source + groupStart[k + 3]);
+      const Double4 t0 = __builtin_shuffle(v0, v1, evens), t1 = __builtin_shuffle(v0, v1, odds);
+      const Double4 t2 = __builtin_shuffle(v2, v3, evens), t3 = __builtin_shuffle(v2, v3, odds);
+      Double4* lanes = part == 0 ? x : y;  // lanes[e]: value e of each of the four blocks
+      lanes[0] = __builtin_shuffle(t0, t2, lows);
+      lanes[2] = __builtin_shuffle(t0, t2, highs);
+      lanes[1] = __builtin_shuffle(t1, t3, lows);
+      lanes[3] = __builtin_shuffle(t1, t3, highs);
+    }
+    Double4 t1 = x[0] - x[2];
+    Double4 t2 = y[0] - y[2];
+    const Double4 r0 = x[0] + x[2], i0 = y[0] + y[2];
+    const Double4 r2 = c0 * t1 + s0 * t2, i2 = c0 * t2 - s0 * t1;
+    t1 = x[1] - x[3];
+    t2 = y[1] - y[3];
+    const Double4 r1 = x[1] + x[3], i1 = y[1] + y[3];
+    const Double4 r3 = c1 * t1 + s1 * t2, i3 = c1 * t2 - s1 * t1;
+    store(outRe + k, r0 + r1);
+    store(outIm + k, i0 + i1);
+    store(outRe + k + 2 * quarter, r0 - r1);
+    store(outIm + k + 2 * quarter, i0 - i1);
+    store(outRe + k + quarter, r2 + r3);
+    store(outIm + k + quarter, i2 + i3);
+    store(outRe + k + 3 * quarter, r2 - r3);
+    store(outIm + k + 3 * quarter, i2 - i3);
+  }
+}
+
 // The first stage when the upper half is all zero: t1 = re[p], t2 = im[p], and
 // re[p] + 0 = re[p]. The values equal the full butterfly's, up to the sign of
 // a zero, which no later sum, product or magnitude can turn into a difference.
@@ -172,6 +222,10 @@ ComplexFft::ComplexFft(std::size_t size) : size_(size), scratchRe_(size), scratc
       if (k & (std::size_t{1} << b)) reversed |= std::size_t{1} << (bits - 1 - b);
     bitReversed_[k] = reversed;
   }
+  groupStart_.resize(size / 4);
+  // Output k of the last stages comes from block rev(k) of size/4 blocks;
+  // rev over all bits of 4k is that block's index.
+  for (std::size_t k = 0; k < size / 4; ++k) groupStart_[k] = 4 * bitReversed_[4 * k];
 }
 
 void ComplexFft::transform(std::span<double> re, std::span<double> im, std::size_t nonzeroCount) {
@@ -201,8 +255,13 @@ void ComplexFft::transformInto(std::span<double> re, std::span<double> im, std::
     twiddle += h;
     h /= 2;
   }
+  if (size_ >= 16) {
+    lastStagesReordered(r, i, outRe.data(), outIm.data(), size_ / 4, groupStart_.data(),
+                        stageCos_.data() + twiddle, stageSin_.data() + twiddle);
+    return;
+  }
   // The last two stages (h = 2, then h = 1, where SPTK does not multiply),
-  // block by block of four values.
+  // block by block of four values, then the bit-reversed reordering.
   const double c0 = stageCos_[twiddle], s0 = stageSin_[twiddle];
   const double c1 = stageCos_[twiddle + 1], s1 = stageSin_[twiddle + 1];
   for (std::size_t p = 0; p < size_; p += 4) {
@@ -253,9 +312,14 @@ RealFftMagnitude::RealFftMagnitude(std::size_t size)
 void RealFftMagnitude::compute(std::span<const double> signal, std::span<double> magnitude) {
   const std::size_t half = size_ / 2;
   const std::size_t count = std::min(signal.size(), size_);
-  std::fill(re_.begin(), re_.end(), 0.0);
-  std::fill(im_.begin(), im_.end(), 0.0);
-  for (std::size_t n = 0; n < count; ++n) (n % 2 ? im_ : re_)[n / 2] = signal[n];
+  const std::size_t pairs = count / 2;
+  for (std::size_t n = 0; n < pairs; ++n) {
+    re_[n] = signal[2 * n];
+    im_[n] = signal[2 * n + 1];
+  }
+  std::fill(re_.begin() + static_cast<std::ptrdiff_t>(pairs), re_.end(), 0.0);
+  std::fill(im_.begin() + static_cast<std::ptrdiff_t>(pairs), im_.end(), 0.0);
+  if (count % 2) re_[pairs] = signal[count - 1];
   half_.transformInto(re_, im_, spectrumRe_, spectrumIm_, (count + 1) / 2);
   magnitude[0] = 0.0;
   splitMagnitude(spectrumRe_.data(), spectrumIm_.data(), half, splitCos_.data(), splitSin_.data(),

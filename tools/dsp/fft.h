@@ -40,6 +40,7 @@ class ComplexFft {
   std::vector<double> stageCos_;  // per stage with half-span h >= 2: h values, largest h first
   std::vector<double> stageSin_;
   std::vector<std::size_t> bitReversed_;
+  std::vector<std::size_t> groupStart_;  // first position of the block that ends at k, k < size/4
   std::vector<double> scratchRe_;
   std::vector<double> scratchIm_;
 };
