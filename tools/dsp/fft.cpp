@@ -37,6 +37,14 @@ void butterflyStage(double* re, double* im, std::size_t size, std::size_t h,
 // two SSE2 halves).
 using Double4 = double __attribute__((vector_size(32)));
 
+// Picks lanes i0..i3 of a and b together (4..7 are b's).
+#if defined(__clang__)
+#define SHUFFLE4(a, b, i0, i1, i2, i3) __builtin_shufflevector(a, b, i0, i1, i2, i3)
+#else
+using Index4 = long long __attribute__((vector_size(32)));
+#define SHUFFLE4(a, b, i0, i1, i2, i3) __builtin_shuffle(a, b, Index4{i0, i1, i2, i3})
+#endif
+
 // By reference: a vector passed by value would change the ABI between the
 // two builds of the function.
 inline void load(Double4& v, const double* p) { std::memcpy(&v, p, sizeof v); }
@@ -117,8 +125,6 @@ void butterflyTwoStages(double* re, double* im, std::size_t size, std::size_t h,
 VOWELSTART_VECTOR_CLONES
 void lastStagesReordered(const double* re, const double* im, double* outRe, double* outIm, std::size_t quarter,
                          const std::size_t* groupStart, const double* cosines, const double* sines) {
-  using Index4 = long long __attribute__((vector_size(32)));
-  const Index4 evens = {0, 4, 2, 6}, odds = {1, 5, 3, 7}, lows = {0, 1, 4, 5}, highs = {2, 3, 6, 7};
   const Double4 c0 = {cosines[0], cosines[0], cosines[0], cosines[0]};
   const Double4 s0 = {sines[0], sines[0], sines[0], sines[0]};
   const Double4 c1 = {cosines[1], cosines[1], cosines[1], cosines[1]};
@@ -132,13 +138,13 @@ void lastStagesReordered(const double* re, const double* im, double* outRe, doub
       load(v1, source + groupStart[k + 1]);
       load(v2, source + groupStart[k + 2]);
       load(v3, source + groupStart[k + 3]);
-      const Double4 t0 = __builtin_shuffle(v0, v1, evens), t1 = __builtin_shuffle(v0, v1, odds);
-      const Double4 t2 = __builtin_shuffle(v2, v3, evens), t3 = __builtin_shuffle(v2, v3, odds);
+      const Double4 t0 = SHUFFLE4(v0, v1, 0, 4, 2, 6), t1 = SHUFFLE4(v0, v1, 1, 5, 3, 7);
+      const Double4 t2 = SHUFFLE4(v2, v3, 0, 4, 2, 6), t3 = SHUFFLE4(v2, v3, 1, 5, 3, 7);
       Double4* lanes = part == 0 ? x : y;  // lanes[e]: value e of each of the four blocks
-      lanes[0] = __builtin_shuffle(t0, t2, lows);
-      lanes[2] = __builtin_shuffle(t0, t2, highs);
-      lanes[1] = __builtin_shuffle(t1, t3, lows);
-      lanes[3] = __builtin_shuffle(t1, t3, highs);
+      lanes[0] = SHUFFLE4(t0, t2, 0, 1, 4, 5);
+      lanes[2] = SHUFFLE4(t0, t2, 2, 3, 6, 7);
+      lanes[1] = SHUFFLE4(t1, t3, 0, 1, 4, 5);
+      lanes[3] = SHUFFLE4(t1, t3, 2, 3, 6, 7);
     }
     Double4 t1 = x[0] - x[2];
     Double4 t2 = y[0] - y[2];
