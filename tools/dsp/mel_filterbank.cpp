@@ -13,9 +13,9 @@ MelFilterbank::MelFilterbank(std::size_t fftSize, double samplingRateHz, int cha
   const double maxMel = mel(samplingRateHz / 2.0);
   // points[j] is the end of channel j's triangle (j >= 1) and channel j+1's peak.
   std::vector<double> points(static_cast<std::size_t>(channelCount) + 1);
-  for (int j = 0; j <= channelCount; ++j)
-    points[static_cast<std::size_t>(j)] =
-        (static_cast<double>(j + 1) / static_cast<double>(channelCount + 1)) * maxMel;
+  for (std::size_t j = 0; j < points.size(); ++j)
+    points[j] =
+        ((static_cast<double>(j) + 1.0) / (static_cast<double>(channelCount) + 1.0)) * maxMel;
 
   firstBin_.assign(static_cast<std::size_t>(channelCount) + 2, half);
   firstBin_[0] = 1;
