@@ -1,5 +1,6 @@
 #include "tools/dsp/float_stream.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
