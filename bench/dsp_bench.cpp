@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <numbers>
-#include <span>
 #include <vector>
 
 #include "tools/dsp/dct.h"
@@ -13,6 +12,8 @@
 #include "tools/dsp/framing.h"
 #include "tools/dsp/mfcc.h"
 #include "tools/dsp/window.h"
+
+#include "sample_source.h"
 
 namespace {
 
@@ -83,19 +84,8 @@ BENCHMARK(windowRecord);
 // One second of audio cut into the chain's frames (4096, period 441).
 void framingOneSecond(benchmark::State& state) {
   const std::vector<float> samples = testSignal(44100);
-  struct Source {
-    const std::vector<float>& s;
-    std::size_t position = 0;
-    std::size_t read(std::span<float> dst) {
-      const std::size_t count = std::min(dst.size(), s.size() - position);
-      std::copy_n(s.begin() + static_cast<std::ptrdiff_t>(position), count, dst.begin());
-      position += count;
-      return count;
-    }
-    std::size_t skip(std::size_t) { return 0; }
-  };
   for (auto _ : state) {
-    Source source{samples};
+    vowelstart::testing::VectorSource source(samples);
     Framer framer({4096, 441, true});
     int frames = 0;
     while (framer.next(source)) ++frames;

@@ -16,9 +16,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tool_test::runTool;
-using tool_test::ScratchDir;
-using tool_test::ToolRun;
+using vowelstart::testing::readFile;
+using vowelstart::testing::runTool;
+using vowelstart::testing::ScratchDir;
+using vowelstart::testing::ToolRun;
 
 const fs::path kOurTools = TOOLS_BIN_DIR;
 const fs::path kSptkTools = SPTK_BIN_DIR;
@@ -33,21 +34,24 @@ constexpr std::size_t kCoefficients = 30;
 std::string runChain(const fs::path& dspTools, const fs::path& work) {
   const std::string length = std::to_string(kFrameLength);
   const std::string dim = std::to_string(kCoefficients);
-  const std::vector<std::vector<std::string>> stages = {
-      {(kOurTools / "wavdump").string(), "-1", "-f", kExample.string()},
-      {(dspTools / "frame").string(), "-l", length, "-p", std::to_string(kFramePeriod)},
-      {(dspTools / "window").string(), "-l", length, "-n", "1"},
-      {(dspTools / "mfcc").string(), "-l", length, "-f", "44", "-m", dim, "-n", dim, "-c", "15",
-       "-w", "0"},
+  struct Stage {
+    fs::path program;
+    std::vector<std::string> args;
+  };
+  const std::vector<Stage> stages = {
+      {kOurTools / "wavdump", {"-1", "-f", kExample.string()}},
+      {dspTools / "frame", {"-l", length, "-p", std::to_string(kFramePeriod)}},
+      {dspTools / "window", {"-l", length, "-n", "1"}},
+      {dspTools / "mfcc", {"-l", length, "-f", "44", "-m", dim, "-n", dim, "-c", "15", "-w", "0"}},
   };
   fs::path input = "/dev/null";
   for (std::size_t i = 0; i < stages.size(); ++i) {
     const fs::path output = work / ("stage" + std::to_string(i));
-    const ToolRun run = runTool(stages[i], {.inputPath = input, .outputPath = output});
-    EXPECT_EQ(run.status, 0) << stages[i][0] << ": " << run.err;
+    const ToolRun run = runTool(stages[i].program, stages[i].args, {.input = input, .output = output});
+    EXPECT_EQ(run.status, 0) << stages[i].program.string() << ": " << run.err;
     input = output;
   }
-  return tool_test::readFile(input);
+  return readFile(input);
 }
 
 bool sptkPresent() {
@@ -90,12 +94,11 @@ const std::vector<double> kVowelCentres = {0.29, 0.83, 1.76, 2.70};
 TEST(FeatureChain, TheProgramFindsAStartShortlyBeforeEachVowelCentre) {
   for (const char* tool : {"wavdump", "frame", "window", "mfcc"})
     ASSERT_TRUE(fs::exists(kOurTools / tool)) << "our " << tool << " is not built";
-  std::vector<std::string> argv = {VOWELSTART_PATH, "-d", kOurTools.string(),
-                                   fs::absolute(kExample).string()};
-  for (const double point : kVowelCentres) argv.push_back(std::to_string(point));
+  std::vector<std::string> args = {"-d", kOurTools.string(), fs::absolute(kExample).string()};
+  for (const double point : kVowelCentres) args.push_back(std::to_string(point));
 
   const ScratchDir work;
-  const ToolRun run = runTool(argv, {.workDir = work.path()});
+  const ToolRun run = runTool(VOWELSTART_PATH, args, {.workDir = work.path()});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
 

@@ -1,35 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "tools/dsp/framing.h"
 
+#include "sample_source.h"
+
 namespace vowelstart::dsp {
 namespace {
 
-// Feeds a Framer from memory in small, uneven pieces, as a pipe might.
-class PieceSource {
- public:
-  explicit PieceSource(const std::vector<float>& samples) : samples_(samples) {}
-  std::size_t read(std::span<float> dst) {
-    const std::size_t count = std::min(dst.size(), samples_.size() - position_);
-    std::copy_n(samples_.begin() + static_cast<std::ptrdiff_t>(position_), count, dst.begin());
-    position_ += count;
-    return count;
-  }
-  std::size_t skip(std::size_t count) {
-    const std::size_t skipped = std::min(count, samples_.size() - position_);
-    position_ += skipped;
-    return skipped;
-  }
-
- private:
-  const std::vector<float>& samples_;
-  std::size_t position_ = 0;
-};
+using vowelstart::testing::VectorSource;
 
 // The frames by their definition, from the whole signal at once.
 std::vector<float> referenceFrames(const std::vector<float>& s, FramingParams p) {
@@ -65,7 +46,7 @@ TEST_P(FramerTest, StreamedFramesEqualTheDefinition) {
   for (std::size_t t = 0; t < samples.size(); ++t) samples[t] = static_cast<float>(t + 1);
   for (const bool centred : {true, false}) {
     const FramingParams params{length, period, centred};
-    PieceSource source(samples);
+    VectorSource source(samples);
     Framer framer(params);
     std::vector<float> frames;
     while (framer.next(source)) frames.insert(frames.end(), framer.frame().begin(), framer.frame().end());
@@ -84,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
 // 1 s at 44.1 kHz with the defaults of the chain's period 256: 173 frames.
 TEST(Framer, CountsFramesByTheirCentreSample) {
   const std::vector<float> samples(44100, 1.0f);
-  PieceSource source(samples);
+  VectorSource source(samples);
   Framer framer({4096, 256, true});
   int frames = 0;
   while (framer.next(source)) ++frames;

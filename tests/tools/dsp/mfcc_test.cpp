@@ -11,6 +11,8 @@
 #include "tools/dsp/mfcc.h"
 #include "tools/dsp/window.h"
 
+#include "sample_source.h"
+
 namespace vowelstart::dsp {
 namespace {
 
@@ -124,20 +126,8 @@ TEST(MfccAnalyzer, ReproducesSptkOnASine) {
 
 // The chain frame | window | mfcc on 1 s of 16000 sin(2 pi 440 t) at 44.1 kHz.
 TEST(MfccAnalyzer, ReproducesSptkChainOnATone) {
-  std::vector<float> samples(44100);
-  for (std::size_t n = 0; n < samples.size(); ++n)
-    samples[n] = static_cast<float>(16000.0 * std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(n) / 44100.0));
-  struct Source {
-    const std::vector<float>& s;
-    std::size_t position = 0;
-    std::size_t read(std::span<float> dst) {
-      const std::size_t count = std::min(dst.size(), s.size() - position);
-      std::copy_n(s.begin() + static_cast<std::ptrdiff_t>(position), count, dst.begin());
-      position += count;
-      return count;
-    }
-    std::size_t skip(std::size_t) { return 0; }
-  } source{samples};
+  const std::vector<float> samples = vowelstart::testing::sine(44100, 440.0, 16000.0);
+  vowelstart::testing::VectorSource source(samples);
   Framer framer({4096, 256, true});
   const std::vector<double> window = makeWindow(WindowType::blackman, 4096, WindowNormalization::power);
   MfccAnalyzer analyzer(chainParams());

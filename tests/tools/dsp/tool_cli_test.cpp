@@ -58,10 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ToolStreams, WriteFailureGivesNonZeroStatus) {
   const ScratchDir dir;
   const auto input = dir.path() / "in.f32";
-  writeBytes(input, floatBytes(std::vector<float>(5000, 1.0f)));
+  writeFile(input, floatBytes(std::vector<float>(5000, 1.0f)));
   for (const std::vector<std::string>& command :
        {std::vector<std::string>{"frame", "-l", "256"}, {"window", "-l", "256"}, {"mfcc", "-l", "256"}}) {
-    const ToolRun run = runTool(toolPath(command[0]), {command.begin() + 1, command.end()}, input, "/dev/full");
+    const ToolRun run = runTool(toolPath(command[0]), {command.begin() + 1, command.end()}, {.input = input, .output = "/dev/full"});
     EXPECT_NE(run.status, 0) << command[0];
     EXPECT_NE(run.err.find(command[0] + ": write error"), std::string::npos) << run.err;
   }
@@ -72,10 +72,10 @@ TEST(ToolStreams, FileArgumentAndStandardInputGiveTheSameOutput) {
   const auto input = dir.path() / "in.f32";
   std::vector<float> samples(3000);
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>((i * 7919) % 1000) - 500.0f;
-  writeBytes(input, floatBytes(samples) + "xy");  // a trailing partial value is ignored
+  writeFile(input, floatBytes(samples) + "xy");  // a trailing partial value is ignored
   for (const char* tool : {"frame", "window", "mfcc"}) {
     const ToolRun fromFile = runTool(toolPath(tool), {"-l", "256", input.string()});
-    const ToolRun fromStdin = runTool(toolPath(tool), {"-l", "256"}, input);
+    const ToolRun fromStdin = runTool(toolPath(tool), {"-l", "256"}, {.input = input});
     EXPECT_EQ(fromFile.status, 0) << fromFile.err;
     EXPECT_FALSE(fromFile.out.empty()) << tool;
     EXPECT_EQ(fromFile.out, fromStdin.out) << tool;

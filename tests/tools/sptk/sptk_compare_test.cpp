@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "sample_source.h"
 #include "tool_runner.h"
 #include "tools/dsp/framing.h"
 #include "tools/dsp/window.h"
@@ -52,13 +53,6 @@ std::vector<float> noise(std::size_t count, double sigma, std::uint32_t seed) {
   Noise source(seed);
   std::vector<float> samples(count);
   for (float& s : samples) s = static_cast<float>(sigma * source.gaussian());
-  return samples;
-}
-
-std::vector<float> sine(std::size_t count, double frequency, double amplitude) {
-  std::vector<float> samples(count);
-  for (std::size_t n = 0; n < count; ++n)
-    samples[n] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(n) / 44100.0));
   return samples;
 }
 
@@ -102,21 +96,7 @@ std::vector<float> vowel(std::size_t count) {
 
 // Records as the chain hands them to mfcc: Blackman-windowed frames.
 std::vector<float> windowedFrames(const std::vector<float>& signal, int length, int period) {
-  struct Source {
-    const std::vector<float>& s;
-    std::size_t position = 0;
-    std::size_t read(std::span<float> dst) {
-      const std::size_t count = std::min(dst.size(), s.size() - position);
-      std::copy_n(s.begin() + static_cast<std::ptrdiff_t>(position), count, dst.begin());
-      position += count;
-      return count;
-    }
-    std::size_t skip(std::size_t count) {
-      const std::size_t skipped = std::min(count, s.size() - position);
-      position += skipped;
-      return skipped;
-    }
-  } source{signal};
+  VectorSource source(signal);
   dsp::Framer framer(FramingParams{length, period, true});
   const std::vector<double> window = dsp::makeWindow(dsp::WindowType::blackman, length, dsp::WindowNormalization::power);
   std::vector<float> records;
@@ -191,7 +171,7 @@ Outputs runBoth(const std::string& tool, const Case& testCase) {
   const auto& [options, input] = testCase;
   const ScratchDir dir;
   const fs::path inputPath = dir.path() / "input.f32";
-  writeBytes(inputPath, input.bytes(recordLength(options.args)));
+  writeFile(inputPath, input.bytes(recordLength(options.args)));
   std::vector<std::string> args = options.args;
   args.push_back(inputPath.string());
   const ToolRun ours = runTool(fs::path(VOWELSTART_TOOL_DIR) / tool, args);

@@ -2,7 +2,6 @@
 // error, nothing on standard output, non-zero status) and its command line.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,30 +13,24 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace wav_fixture;
-using tool_test::runTool;
-using tool_test::ScratchDir;
-using tool_test::ToolRun;
+using vowelstart::testing::floatBytes;
+using vowelstart::testing::runTool;
+using vowelstart::testing::ScratchDir;
+using vowelstart::testing::ToolRun;
+using vowelstart::testing::writeFile;
 
 const std::string kWavdump = WAVDUMP_PATH;
-
-std::string nativeFloats(const std::vector<float>& values) {
-  std::string bytes(values.size() * sizeof(float), '\0');
-  std::memcpy(bytes.data(), values.data(), bytes.size());
-  return bytes;
-}
 
 class WavdumpCli : public testing::Test {
  protected:
   // Writes the file into the scratch folder; the tool runs there too, so
   // relative names reach it unchanged.
   std::string put(const std::string& name, const std::string& bytes) {
-    tool_test::writeFile(scratch_.path() / name, bytes);
+    writeFile(scratch_.path() / name, bytes);
     return name;
   }
   ToolRun wavdump(const std::vector<std::string>& args, const fs::path& outputPath = {}) {
-    std::vector<std::string> argv = {kWavdump};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return runTool(argv, {.outputPath = outputPath, .workDir = scratch_.path()});
+    return runTool(kWavdump, args, {.output = outputPath, .workDir = scratch_.path()});
   }
 
  private:
@@ -49,8 +42,8 @@ TEST_F(WavdumpCli, WritesTheChosenChannelAsNativeFloats) {
   const ToolRun second = wavdump({"-2", "-f", file});
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(second.err, "");
-  EXPECT_EQ(second.out, nativeFloats({-7, 32767}));
-  EXPECT_EQ(wavdump({"-f", file}).out, nativeFloats({1000, 2})) << "channel 1 is the default";
+  EXPECT_EQ(second.out, floatBytes({-7, 32767}));
+  EXPECT_EQ(wavdump({"-f", file}).out, floatBytes({1000, 2})) << "channel 1 is the default";
 }
 
 TEST_F(WavdumpCli, TheLastArgumentIsTheFileEvenWithALeadingDash) {
@@ -58,7 +51,7 @@ TEST_F(WavdumpCli, TheLastArgumentIsTheFileEvenWithALeadingDash) {
     const std::string file = put(name, mono16({42}));
     const ToolRun run = wavdump({"-1", "-f", file});
     EXPECT_EQ(run.status, 0) << name << ": " << run.err;
-    EXPECT_EQ(run.out, nativeFloats({42})) << name;
+    EXPECT_EQ(run.out, floatBytes({42})) << name;
   }
 }
 
