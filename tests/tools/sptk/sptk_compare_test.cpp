@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <numbers>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -111,6 +112,9 @@ struct Input {
   std::function<std::string(std::size_t recordLength)> bytes;
 };
 
+// Test listings show the case by name rather than as a dump of raw bytes.
+void PrintTo(const Input& input, std::ostream* out) { *out << input.name; }
+
 const std::vector<Input>& inputs() {
   static const std::vector<Input> table = {
       {"noise_sigma30_partial_record", [](std::size_t l) { return floatBytes(noise(6 * l + 123, 30.0, 1)); }},
@@ -142,6 +146,8 @@ struct OptionSet {
   // for the reason given with the case.
   double tolerance = 0.0;
 };
+
+void PrintTo(const OptionSet& options, std::ostream* out) { *out << options.name; }
 
 int optionValue(const std::vector<std::string>& args, const std::string& option, int fallback) {
   for (std::size_t i = 0; i + 1 < args.size(); ++i)
