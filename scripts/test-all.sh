@@ -5,3 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/install-test-deps.sh
 cmake --workflow --preset ci
 cmake --workflow --preset asan
+bash scripts/test-windows.sh
