@@ -1,0 +1,115 @@
+// The four tools together on examples/vowels.wav, with the options the
+// program gives them. Our frame/window/mfcc must give SPTK 3.9's bytes for
+// every coefficient but the last of each frame: SPTK's mfcc writes a value
+// there that no formula of its own produces, ours writes 0.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tool_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tool_test::runTool;
+using tool_test::ScratchDir;
+using tool_test::ToolRun;
+
+const fs::path kOurTools = TOOLS_BIN_DIR;
+const fs::path kSptkTools = SPTK_BIN_DIR;
+const fs::path kExample = EXAMPLE_WAV;
+
+constexpr int kFrameLength = 4096;
+constexpr int kFramePeriod = 441;
+constexpr std::size_t kCoefficients = 30;
+
+// Runs wavdump | frame | window | mfcc stage by stage through files, so a
+// failing stage is named, and returns the feature bytes.
+std::string runChain(const fs::path& dspTools, const fs::path& work) {
+  const std::string length = std::to_string(kFrameLength);
+  const std::string dim = std::to_string(kCoefficients);
+  const std::vector<std::vector<std::string>> stages = {
+      {(kOurTools / "wavdump").string(), "-1", "-f", kExample.string()},
+      {(dspTools / "frame").string(), "-l", length, "-p", std::to_string(kFramePeriod)},
+      {(dspTools / "window").string(), "-l", length, "-n", "1"},
+      {(dspTools / "mfcc").string(), "-l", length, "-f", "44", "-m", dim, "-n", dim, "-c", "15",
+       "-w", "0"},
+  };
+  fs::path input = "/dev/null";
+  for (std::size_t i = 0; i < stages.size(); ++i) {
+    const fs::path output = work / ("stage" + std::to_string(i));
+    const ToolRun run = runTool(stages[i], {.inputPath = input, .outputPath = output});
+    EXPECT_EQ(run.status, 0) << stages[i][0] << ": " << run.err;
+    input = output;
+  }
+  return tool_test::readFile(input);
+}
+
+bool sptkPresent() {
+  for (const char* tool : {"frame", "window", "mfcc"})
+    if (!fs::exists(kSptkTools / tool)) return false;
+  return true;
+}
+
+TEST(FeatureChain, MatchesSptkByteForByteButTheLastCoefficient) {
+  if (!sptkPresent()) {
+    if (std::getenv("CI") != nullptr) FAIL() << "SPTK 3.9 not found in " << kSptkTools;
+    GTEST_SKIP() << "SPTK 3.9 not found in " << kSptkTools;
+  }
+  for (const char* tool : {"frame", "window", "mfcc"})
+    ASSERT_TRUE(fs::exists(kOurTools / tool)) << "our " << tool << " is not built";
+
+  const ScratchDir oursDir;
+  const ScratchDir sptkDir;
+  const std::string ours = runChain(kOurTools, oursDir.path());
+  const std::string sptk = runChain(kSptkTools, sptkDir.path());
+
+  constexpr std::size_t kFrameBytes = kCoefficients * sizeof(float);
+  ASSERT_GT(sptk.size(), 0u);
+  ASSERT_EQ(sptk.size() % kFrameBytes, 0u);
+  ASSERT_EQ(ours.size(), sptk.size());
+  constexpr std::size_t kComparedBytes = (kCoefficients - 1) * sizeof(float);
+  for (std::size_t offset = 0; offset < ours.size(); offset += kFrameBytes) {
+    const std::size_t frame = offset / kFrameBytes;
+    ASSERT_EQ(ours.compare(offset, kComparedBytes, sptk, offset, kComparedBytes), 0)
+        << "frame " << frame << " differs";
+    float last = 0;
+    std::memcpy(&last, ours.data() + offset + kComparedBytes, sizeof last);
+    ASSERT_EQ(last, 0.0f) << "frame " << frame;
+  }
+}
+
+// The vowels of "ah", "ma", "see" and "too" (see examples/README.md).
+const std::vector<double> kVowelCentres = {0.29, 0.83, 1.76, 2.70};
+
+TEST(FeatureChain, TheProgramFindsAStartShortlyBeforeEachVowelCentre) {
+  for (const char* tool : {"wavdump", "frame", "window", "mfcc"})
+    ASSERT_TRUE(fs::exists(kOurTools / tool)) << "our " << tool << " is not built";
+  std::vector<std::string> argv = {VOWELSTART_PATH, "-d", kOurTools.string(),
+                                   fs::absolute(kExample).string()};
+  for (const double point : kVowelCentres) argv.push_back(std::to_string(point));
+
+  const ScratchDir work;
+  const ToolRun run = runTool(argv, {.workDir = work.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+
+  std::istringstream lines(run.out);
+  std::string line;
+  for (const double point : kVowelCentres) {
+    ASSERT_TRUE(std::getline(lines, line)) << "no line for " << point << " in:\n" << run.out;
+    char* end = nullptr;
+    const double start = std::strtod(line.c_str(), &end);
+    ASSERT_TRUE(end != line.c_str() && *end == '\0') << "not a number: " << line;
+    EXPECT_LE(start, point);
+    EXPECT_GE(start, point - 0.5);
+  }
+  EXPECT_FALSE(std::getline(lines, line)) << "extra output: " << line;
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "tools/dsp/dct.h"
+#include "tools/dsp/framing.h"
+#include "tools/dsp/mel_filterbank.h"
+#include "tools/dsp/mfcc.h"
+#include "tools/dsp/window.h"
+
+namespace vowelstart::dsp {
+namespace {
+
+// The chain's filterbank: fs 44 kHz, FFT 8192, 30 channels. Channel 1 peaks
+// at 83.1 Hz, so bins 1..15 lie on its rising side only; channel 30 peaks at
+// 19590.2 Hz, so bins 3648..4095 feed its falling side and the spill.
+TEST(MelFilterbank, BinsFeedTheChannelsAroundThem) {
+  const MelFilterbank filterbank(8192, 44000.0, 30);
+  std::vector<double> channels(32);
+  auto channelsOfBin = [&](std::size_t bin) {
+    std::vector<double> magnitude(4096, 0.0);
+    magnitude[bin] = 1.0;
+    filterbank.apply(magnitude, channels);
+    std::vector<int> fed;
+    for (int j = 0; j < 32; ++j)
+      if (channels[static_cast<std::size_t>(j)] != 0.0) fed.push_back(j);
+    return fed;
+  };
+  EXPECT_EQ(channelsOfBin(15), std::vector<int>{1});
+  EXPECT_EQ(channelsOfBin(16), (std::vector<int>{1, 2}));
+  EXPECT_EQ(channelsOfBin(3647), (std::vector<int>{29, 30}));
+  EXPECT_EQ(channelsOfBin(3648), (std::vector<int>{30, 31}));
+  EXPECT_EQ(channelsOfBin(4095), (std::vector<int>{30, 31}));
+}
+
+// A bin above channel 1's peak splits its magnitude between two channels.
+TEST(MelFilterbank, SharesOfABinAddUpToItsMagnitude) {
+  const MelFilterbank filterbank(8192, 44000.0, 30);
+  std::vector<double> channels(32);
+  for (const std::size_t bin : {15u, 16u, 700u, 2000u, 3647u, 4095u}) {
+    std::vector<double> magnitude(4096, 0.0);
+    magnitude[bin] = 3.0;
+    filterbank.apply(magnitude, channels);
+    double total = 0.0;
+    for (const double c : channels) total += c;
+    if (bin == 15)
+      EXPECT_LT(total, 3.0);  // below channel 1's peak: the falling share belongs to no channel
+    else
+      EXPECT_NEAR(total, 3.0, 1e-12) << bin;
+  }
+}
+
+// Real outputs of SPTK's DCT against the orthonormal DCT-II,
+// whatever the spill, on both of its paths.
+struct DctCase {
+  int channels;
+  bool direct;
+  double spill;
+};
+
+class SptkDctTest : public ::testing::TestWithParam<DctCase> {};
+
+TEST_P(SptkDctTest, RealPartIsTheDctTwo) {
+  const auto [n, direct, spill] = GetParam();
+  std::mt19937 generator(7);
+  std::uniform_real_distribution<double> uniform(0.0, 20.0);
+  std::vector<double> logs(static_cast<std::size_t>(n));
+  for (double& v : logs) v = uniform(generator);
+  SptkDct dct(n, n, direct);
+  std::vector<double> coefficients(static_cast<std::size_t>(n));
+  dct.compute(logs, spill, coefficients);
+  for (int k = 0; k < n; ++k) {
+    long double sum = 0.0L;
+    for (int i = 0; i < n; ++i)
+      sum += logs[static_cast<std::size_t>(i)] *
+             std::cos(std::numbers::pi_v<long double> * k * (2 * i + 1) / (2.0L * n));
+    const long double scale = std::sqrt((k == 0 ? 1.0L : 2.0L) / n);
+    EXPECT_NEAR(coefficients[static_cast<std::size_t>(k)], static_cast<double>(scale * sum), 1e-12 + 1e-14 * spill)
+        << "k=" << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SptkDctTest,
+                         ::testing::Values(DctCase{30, true, 0.0}, DctCase{30, true, 1e6}, DctCase{16, false, 0.0},
+                                           DctCase{16, false, 1e6}, DctCase{16, true, 1e6}, DctCase{2, false, 5.0},
+                                           DctCase{1, false, 5.0}));
+
+MfccParams chainParams() {
+  MfccParams params;
+  params.recordLength = 4096;
+  params.samplingRateKHz = 44;
+  params.order = 30;
+  params.channelCount = 30;
+  params.lifter = 15;
+  params.hammingWindow = true;
+  return params;
+}
+
+// Values SPTK 3.9 writes for one record of 1000 sin(2 pi n / 100), printed
+// with 9 digits, which identify a float.
+TEST(MfccAnalyzer, ReproducesSptkOnASine) {
+  MfccParams params = chainParams();
+  params.extraCount = 2;
+  params.c0First = true;
+  MfccAnalyzer analyzer(params);
+  std::vector<float> record(4096);
+  for (std::size_t n = 0; n < record.size(); ++n)
+    record[n] = static_cast<float>(1000.0 * std::sin(2.0 * std::numbers::pi * static_cast<double>(n) / 100.0));
+  std::vector<float> out(analyzer.outputSize());
+  ASSERT_EQ(out.size(), 32u);
+  analyzer.analyze(record, out);
+  EXPECT_EQ(out[0], 7.82053471f);
+  EXPECT_EQ(out[1], 9.34776402f);
+  EXPECT_EQ(out[2], 3.59303999f);
+  EXPECT_EQ(out[3], -3.55391622f);
+  EXPECT_EQ(out[28], -0.0131697003f);
+  EXPECT_EQ(out[29], 0.0f);  // SPTK: 104.728851, read past its DCT
+  EXPECT_EQ(out[30], 57.4244232f);
+  EXPECT_EQ(out[31], 21.4410496f);
+}
+
+// The chain frame | window | mfcc on 1 s of 16000 sin(2 pi 440 t) at 44.1 kHz.
+TEST(MfccAnalyzer, ReproducesSptkChainOnATone) {
+  std::vector<float> samples(44100);
+  for (std::size_t n = 0; n < samples.size(); ++n)
+    samples[n] = static_cast<float>(16000.0 * std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(n) / 44100.0));
+  struct Source {
+    const std::vector<float>& s;
+    std::size_t position = 0;
+    std::size_t read(std::span<float> dst) {
+      const std::size_t count = std::min(dst.size(), s.size() - position);
+      std::copy_n(s.begin() + static_cast<std::ptrdiff_t>(position), count, dst.begin());
+      position += count;
+      return count;
+    }
+    std::size_t skip(std::size_t) { return 0; }
+  } source{samples};
+  Framer framer({4096, 256, true});
+  const std::vector<double> window = makeWindow(WindowType::blackman, 4096, WindowNormalization::power);
+  MfccAnalyzer analyzer(chainParams());
+  std::vector<float> windowed(4096);
+  std::vector<std::vector<float>> frames;
+  while (framer.next(source)) {
+    for (std::size_t i = 0; i < windowed.size(); ++i)
+      windowed[i] = static_cast<float>(static_cast<double>(framer.frame()[i]) * window[i]);
+    frames.emplace_back(30);
+    analyzer.analyze(windowed, frames.back());
+  }
+  ASSERT_EQ(frames.size(), 173u);
+  EXPECT_EQ(frames[0][0], 5.62599945f);
+  EXPECT_EQ(frames[0][1], 5.27624559f);
+  EXPECT_EQ(frames[0][14], 0.46517545f);
+  EXPECT_EQ(frames[8][0], 13.438427f);
+  EXPECT_EQ(frames[8][1], 15.5991507f);
+  EXPECT_EQ(frames[8][14], 3.97407269f);
+  EXPECT_EQ(frames[100][0], 13.4381971f);
+  EXPECT_EQ(frames[100][1], 15.5988245f);
+  EXPECT_EQ(frames[100][14], 3.9741385f);
+  for (const auto& frame : frames) EXPECT_EQ(frame[29], 0.0f);
+}
+
+TEST(MfccAnalyzer, SilenceGivesZerosAndTheEnergyFloor) {
+  MfccParams params = chainParams();
+  params.order = 40;  // beyond the 30 channels: 0 as well
+  params.extraCount = 2;
+  params.c0First = true;
+  MfccAnalyzer analyzer(params);
+  const std::vector<float> record(4096, 0.0f);
+  std::vector<float> out(analyzer.outputSize(), 1.0f);
+  analyzer.analyze(record, out);
+  for (int k = 0; k < 41; ++k) EXPECT_EQ(out[static_cast<std::size_t>(k)], 0.0f) << k;
+  EXPECT_EQ(out[41], -1.0e10f);
+}
+
+TEST(MfccParams, RefusesWhatSptkLeavesUndefined) {
+  auto withChange = [](auto change) {
+    MfccParams params;
+    change(params);
+    return params.problem().has_value();
+  };
+  EXPECT_FALSE(withChange([](MfccParams&) {}));
+  EXPECT_TRUE(withChange([](MfccParams& p) { p.recordLength = 0; }));
+  EXPECT_TRUE(withChange([](MfccParams& p) { p.recordLength = 3; }));          // FFT of 4
+  EXPECT_TRUE(withChange([](MfccParams& p) { p.fftLength = 1000; }));          // not a power of two
+  EXPECT_TRUE(withChange([](MfccParams& p) { p.fftLength = 128; }));           // shorter than the record
+  EXPECT_TRUE(withChange([](MfccParams& p) { p.recordLength = 1; p.fftLength = 8; }));  // Hamming of 1 value
+  EXPECT_FALSE(withChange([](MfccParams& p) { p.recordLength = 1; p.fftLength = 8; p.hammingWindow = false; }));
+  EXPECT_TRUE(withChange([](MfccParams& p) { p.samplingRateKHz = 0; }));
+  EXPECT_TRUE(withChange([](MfccParams& p) { p.channelCount = 0; }));
+  EXPECT_TRUE(withChange([](MfccParams& p) { p.order = -1; }));
+  EXPECT_TRUE(withChange([](MfccParams& p) { p.extraCount = 3; }));
+  EXPECT_EQ(MfccParams{}.effectiveFftLength(), 512u);
+  MfccParams chain = chainParams();
+  EXPECT_EQ(chain.effectiveFftLength(), 8192u);
+  chain.recordLength = 4095;
+  EXPECT_EQ(chain.effectiveFftLength(), 4096u);
+}
+
+}  // namespace
+}  // namespace vowelstart::dsp

@@ -1,0 +1,84 @@
+// Option errors and stream failures of frame, window and mfcc, run as processes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tool_runner.h"
+
+namespace vowelstart::testing {
+namespace {
+
+struct CliCase {
+  const char* name;
+  const char* tool;
+  std::vector<std::string> args;
+  int status;
+  const char* errorText;  // must appear on standard error
+  bool usage;             // the usage text follows
+};
+
+std::string toolPath(const std::string& tool) { return std::string(VOWELSTART_TOOL_DIR) + "/" + tool; }
+
+class ToolCliTest : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(ToolCliTest, ReportsOnStandardErrorAndExitsWithStatus) {
+  const CliCase& c = GetParam();
+  const ToolRun run = runTool(toolPath(c.tool), c.args);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find(c.errorText), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("usage:") != std::string::npos, c.usage) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToolCliTest,
+    ::testing::Values(
+        CliCase{"frame_unknown_option", "frame", {"-x"}, 1, "frame: invalid option '-x'", true},
+        CliCase{"window_unknown_option", "window", {"-l", "16", "-q", "in"}, 1, "window: invalid option '-q'", true},
+        CliCase{"mfcc_unknown_option", "mfcc", {"-Z"}, 1, "mfcc: invalid option '-Z'", true},
+        CliCase{"lone_dash", "frame", {"-"}, 1, "invalid option '-'", true},
+        CliCase{"frame_help", "frame", {"-h"}, 0, " frame - extract frame", true},
+        CliCase{"mfcc_help_states_difference", "mfcc", {"-h"}, 0, "are written as 0", true},
+        CliCase{"frame_missing_file", "frame", {"/nonexistent/input"}, 2, "cannot open file /nonexistent/input", false},
+        CliCase{"window_missing_file", "window", {"/nonexistent/input"}, 2, "cannot open file", false},
+        CliCase{"mfcc_missing_file", "mfcc", {"-l", "16", "/nonexistent/input"}, 2, "cannot open file", false},
+        CliCase{"missing_value", "frame", {"-l"}, 1, "option -l needs a value", true},
+        CliCase{"not_a_number", "frame", {"-l", "abc"}, 1, "option -l needs a whole number, not 'abc'", false},
+        CliCase{"not_a_real", "mfcc", {"-a", "0.9x"}, 1, "option -a needs a number", false},
+        CliCase{"zero_period", "frame", {"-p", "0"}, 1, "frame period (-p) must be at least 1", false},
+        CliCase{"window_type", "window", {"-w", "6"}, 1, "unknown window type 6", false},
+        CliCase{"fft_not_power_of_two", "mfcc", {"-l", "1000", "-L", "1000"}, 1, "power of two", false},
+        CliCase{"three_extras", "mfcc", {"-E", "-0", "-E"}, 1, "at most two values", false}),
+    [](const ::testing::TestParamInfo<CliCase>& info) { return std::string(info.param.name); });
+
+// A full disk must end in failure, not in a success with data lost.
+TEST(ToolStreams, WriteFailureGivesNonZeroStatus) {
+  const ScratchDir dir;
+  const auto input = dir.path() / "in.f32";
+  writeBytes(input, floatBytes(std::vector<float>(5000, 1.0f)));
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"frame", "-l", "256"}, {"window", "-l", "256"}, {"mfcc", "-l", "256"}}) {
+    const ToolRun run = runTool(toolPath(command[0]), {command.begin() + 1, command.end()}, input, "/dev/full");
+    EXPECT_NE(run.status, 0) << command[0];
+    EXPECT_NE(run.err.find(command[0] + ": write error"), std::string::npos) << run.err;
+  }
+}
+
+TEST(ToolStreams, FileArgumentAndStandardInputGiveTheSameOutput) {
+  const ScratchDir dir;
+  const auto input = dir.path() / "in.f32";
+  std::vector<float> samples(3000);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>((i * 7919) % 1000) - 500.0f;
+  writeBytes(input, floatBytes(samples) + "xy");  // a trailing partial value is ignored
+  for (const char* tool : {"frame", "window", "mfcc"}) {
+    const ToolRun fromFile = runTool(toolPath(tool), {"-l", "256", input.string()});
+    const ToolRun fromStdin = runTool(toolPath(tool), {"-l", "256"}, input);
+    EXPECT_EQ(fromFile.status, 0) << fromFile.err;
+    EXPECT_FALSE(fromFile.out.empty()) << tool;
+    EXPECT_EQ(fromFile.out, fromStdin.out) << tool;
+  }
+}
+
+}  // namespace
+}  // namespace vowelstart::testing

@@ -1,0 +1,182 @@
+// The wavdump binary: its output bytes, its refusals (one line on standard
+// error, nothing on standard output, non-zero status) and its command line.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tool_runner.h"
+#include "wav_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wav_fixture;
+using tool_test::runTool;
+using tool_test::ScratchDir;
+using tool_test::ToolRun;
+
+const std::string kWavdump = WAVDUMP_PATH;
+
+std::string nativeFloats(const std::vector<float>& values) {
+  std::string bytes(values.size() * sizeof(float), '\0');
+  std::memcpy(bytes.data(), values.data(), bytes.size());
+  return bytes;
+}
+
+class WavdumpCli : public testing::Test {
+ protected:
+  // Writes the file into the scratch folder; the tool runs there too, so
+  // relative names reach it unchanged.
+  std::string put(const std::string& name, const std::string& bytes) {
+    tool_test::writeFile(scratch_.path() / name, bytes);
+    return name;
+  }
+  ToolRun wavdump(const std::vector<std::string>& args, const fs::path& outputPath = {}) {
+    std::vector<std::string> argv = {kWavdump};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runTool(argv, {.outputPath = outputPath, .workDir = scratch_.path()});
+  }
+
+ private:
+  ScratchDir scratch_;
+};
+
+TEST_F(WavdumpCli, WritesTheChosenChannelAsNativeFloats) {
+  const std::string file = put("stereo.wav", riff({fmt(1, 2, 16), data(pcm16({1000, -7, 2, 32767}))}));
+  const ToolRun second = wavdump({"-2", "-f", file});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.err, "");
+  EXPECT_EQ(second.out, nativeFloats({-7, 32767}));
+  EXPECT_EQ(wavdump({"-f", file}).out, nativeFloats({1000, 2})) << "channel 1 is the default";
+}
+
+TEST_F(WavdumpCli, TheLastArgumentIsTheFileEvenWithALeadingDash) {
+  for (const std::string name : {"-1", "-f", "-h", "-x.wav"}) {
+    const std::string file = put(name, mono16({42}));
+    const ToolRun run = wavdump({"-1", "-f", file});
+    EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+    EXPECT_EQ(run.out, nativeFloats({42})) << name;
+  }
+}
+
+TEST_F(WavdumpCli, HelpGoesToStandardOutput) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"-h"}, {"-h", "-f", "any.wav"}}) {
+    const ToolRun run = wavdump(args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("usage: wavdump", 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* firstLine;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
+
+class WavdumpUsage : public WavdumpCli, public testing::WithParamInterface<UsageCase> {};
+
+TEST_P(WavdumpUsage, PrintsTheProblemAndUsageWithStatus1) {
+  put("ok.wav", mono16({1}));
+  const ToolRun run = wavdump(GetParam().args);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind(std::string(GetParam().firstLine) + "\nusage: wavdump", 0), 0u) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wavdump, WavdumpUsage,
+    testing::Values(UsageCase{"NoArguments", {}, "wavdump: missing -f FILE"},
+                    UsageCase{"NoFile", {"-1", "-f"}, "wavdump: missing -f FILE"},
+                    UsageCase{"NoDashF", {"-1", "ok.wav"}, "wavdump: missing -f FILE"},
+                    UsageCase{"UnknownOption", {"-x", "-f", "ok.wav"}, "wavdump: invalid option -x"},
+                    UsageCase{"ChannelZero", {"-0", "-f", "ok.wav"}, "wavdump: invalid option -0"},
+                    UsageCase{"ChannelNotANumber", {"-1a", "-f", "ok.wav"},
+                              "wavdump: invalid option -1a"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusalCase {
+  const char* name;
+  std::string file;
+  std::string channelOption;
+  std::string message;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class WavdumpRefusal : public WavdumpCli, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(WavdumpRefusal, SaysWhatIsWrongInOneLineAndWritesNothing) {
+  const RefusalCase& c = GetParam();
+  const std::string file = put("input.wav", c.file);
+  const ToolRun run = wavdump({c.channelOption, "-f", file});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "wavdump: input.wav: " + c.message + "\n");
+}
+
+const std::string kPcm16Mono = fmtBody(1, 1, 16);
+const std::string kGuidTail("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
+
+INSTANTIATE_TEST_SUITE_P(
+    Wavdump, WavdumpRefusal,
+    testing::Values(
+        RefusalCase{"EmptyFile", "", "-1", "not a RIFF/WAVE file"},
+        RefusalCase{"BigEndianRifx", "RIFX" + mono16({1}).substr(4), "-1", "not a RIFF/WAVE file"},
+        RefusalCase{"RiffButNotWave", "RIFF" + le32(4) + "AVI ", "-1", "not a RIFF/WAVE file"},
+        RefusalCase{"NoChunks", "RIFF" + le32(4) + "WAVE", "-1", "no fmt chunk"},
+        RefusalCase{"NoFmtChunk", riff({{"LIST", "abcd"}}), "-1", "no fmt chunk"},
+        RefusalCase{"NoDataChunk", riff({fmt(1, 1, 16), {"LIST", "abcd"}}), "-1", "no data chunk"},
+        RefusalCase{"DataBeforeFmt", riff({data(pcm16({1})), fmt(1, 1, 16)}), "-1",
+                    "data chunk comes before the fmt chunk"},
+        RefusalCase{"FmtTooShort", riff({{"fmt ", kPcm16Mono.substr(0, 14)}, data("")}), "-1",
+                    "fmt chunk is 14 bytes, needs 16"},
+        RefusalCase{"FmtCutShort", riff({{"fmt ", kPcm16Mono.substr(0, 10), 16}}), "-1",
+                    "fmt chunk is cut short"},
+        RefusalCase{"Adpcm", riff({fmt(2, 1, 4), data("")}), "-1",
+                    "compressed or unknown format tag 0x0002 (only PCM and IEEE float are read)"},
+        RefusalCase{"MuLaw", riff({fmt(7, 1, 8), data("")}), "-1",
+                    "compressed or unknown format tag 0x0007 (only PCM and IEEE float are read)"},
+        RefusalCase{"ExtensibleTooShort", riff({{"fmt ", fmtBody(0xFFFE, 1, 16) + le16(0)}, data("")}),
+                    "-1", "extensible fmt chunk is 18 bytes, needs 40"},
+        RefusalCase{"ExtensibleAdpcm", riff({{"fmt ", extensibleFmtBody(2, 1, 16)}, data("")}), "-1",
+                    "compressed or unknown format tag 0x0002 (only PCM and IEEE float are read)"},
+        RefusalCase{"ExtensibleForeignGuid",
+                    riff({{"fmt ", fmtBody(0xFFFE, 1, 16) + le16(22) + le16(16) + le32(0) + le32(1) +
+                                       std::string(12, 'x')},
+                          data("")}),
+                    "-1", "unsupported extensible subformat (not PCM or IEEE float)"},
+        RefusalCase{"Pcm12Bits", riff({fmt(1, 1, 12), data("")}), "-1",
+                    "unsupported PCM sample size of 12 bits (8, 16, 24 or 32 are read)"},
+        RefusalCase{"Float16Bits", riff({fmt(3, 1, 16), data("")}), "-1",
+                    "unsupported float sample size of 16 bits (32 or 64 are read)"},
+        RefusalCase{"ZeroChannels", riff({fmt(1, 0, 16), data("")}), "-1", "fmt chunk gives 0 channels"},
+        RefusalCase{"WrongBlockAlign", riff({{"fmt ", fmtBody(1, 2, 16, kRate, 3)}, data("")}), "-1",
+                    "fmt block align is 3, expected 4 for 2 channels of 16 bits"},
+        RefusalCase{"Rate48000", riff({{"fmt ", fmtBody(1, 1, 16, 48000)}, data(pcm16({1}))}), "-1",
+                    "sample rate is 48000 Hz; only 44100 Hz is supported"},
+        RefusalCase{"MissingChannel", riff({fmt(1, 2, 16), data(pcm16({1, 2}))}), "-3",
+                    "channel 3 does not exist (the file has 2)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WavdumpCli, AMissingFileIsNamedWithTheReason) {
+  const ToolRun run = wavdump({"-1", "-f", "absent.wav"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "wavdump: absent.wav: cannot open: No such file or directory\n");
+}
+
+TEST_F(WavdumpCli, AFailedWriteIsAnError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  const std::string file = put("ok.wav", mono16({1, 2, 3}));
+  const ToolRun run = wavdump({"-1", "-f", file}, "/dev/full");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "wavdump: standard output: write error: No space left on device\n");
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include "tools/dsp/tool_cli.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "tools/dsp/binary_stdio.h"
+
+namespace vowelstart::dsp {
+
+ParsedArguments parseArguments(int argc, const char* const* argv, std::string_view valueLetters,
+                               std::string_view flagLetters) {
+  ParsedArguments parsed;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.size() < 2 || arg[0] != '-') {
+      if (!arg.empty() && arg[0] == '-') throw ToolError("invalid option '" + std::string(arg) + "'", 1, true);
+      parsed.inputPath = arg;
+      continue;
+    }
+    const char letter = arg[1];
+    if (letter == 'h') {
+      parsed.help = true;
+      return parsed;
+    }
+    if (valueLetters.find(letter) != std::string_view::npos) {
+      if (arg.size() > 2) {
+        parsed.options.emplace_back(letter, std::string(arg.substr(2)));
+      } else if (i + 1 < argc) {
+        parsed.options.emplace_back(letter, argv[++i]);
+      } else {
+        throw ToolError(std::string("option -") + letter + " needs a value", 1, true);
+      }
+    } else if (flagLetters.find(letter) != std::string_view::npos) {
+      parsed.options.emplace_back(letter, std::string());
+    } else {
+      throw ToolError(std::string("invalid option '-") + letter + "'", 1, true);
+    }
+  }
+  return parsed;
+}
+
+int parseWholeNumber(char letter, const std::string& text) {
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  if (begin != end && *begin == '+') ++begin;
+  int value = 0;
+  const auto [stop, error] = std::from_chars(begin, end, value);
+  if (begin == end || error != std::errc() || stop != end)
+    throw ToolError(std::string("option -") + letter + " needs a whole number, not '" + text + "'", 1);
+  return value;
+}
+
+double parseReal(char letter, const std::string& text) {
+  char* stop = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &stop);
+  if (text.empty() || *stop != '\0' || errno == ERANGE || !std::isfinite(value))
+    throw ToolError(std::string("option -") + letter + " needs a number, not '" + text + "'", 1);
+  return value;
+}
+
+int runTool(std::string_view name, std::string_view usage, int argc, const char* const* argv,
+            std::string_view valueLetters, std::string_view flagLetters,
+            const std::function<void(const ParsedArguments&)>& body) {
+  useBinaryStdio();
+  const std::string prefix = std::string(name) + ": ";
+  try {
+    const ParsedArguments parsed = parseArguments(argc, argv, valueLetters, flagLetters);
+    if (parsed.help) {
+      std::fprintf(stderr, "%.*s", static_cast<int>(usage.size()), usage.data());
+      return 0;
+    }
+    body(parsed);
+    return 0;
+  } catch (const ToolError& error) {
+    std::fprintf(stderr, "%s%s\n", prefix.c_str(), error.what());
+    if (error.showUsage()) std::fprintf(stderr, "%.*s", static_cast<int>(usage.size()), usage.data());
+    return error.status();
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%sout of memory\n", prefix.c_str());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s%s\n", prefix.c_str(), error.what());
+  }
+  return 1;
+}
+
+}  // namespace vowelstart::dsp

@@ -1,0 +1,56 @@
+// frame: cuts a float32 sample stream into overlapping frames (SPTK syntax).
+#include <cstdio>
+#include <string>
+
+#include "tools/dsp/float_stream.h"
+#include "tools/dsp/framing.h"
+#include "tools/dsp/tool_cli.h"
+
+namespace {
+
+using namespace vowelstart::dsp;
+
+constexpr FramingParams defaults{};
+
+const std::string usage =
+    "\n"
+    " frame - extract frame from data sequence\n"
+    "\n"
+    "  usage:\n"
+    "       frame [ options ] [ infile ] > stdout\n"
+    "  options:\n"
+    "       -l l  : frame length          [" + std::to_string(defaults.length) + "]\n"
+    "       -p p  : frame period          [" + std::to_string(defaults.period) + "]\n"
+    "       -n    : no center start point [FALSE]\n"
+    "       -h    : print this message\n"
+    "  infile:\n"
+    "       data sequence (float)         [stdin]\n"
+    "  stdout:\n"
+    "       extracted data sequence (float)\n"
+    "  note:\n"
+    "       frame i holds samples i*p - l/2 .. i*p - l/2 + l - 1 (without -n:\n"
+    "       i*p .. i*p + l - 1); samples outside the input are 0\n"
+    "\n";
+
+void frameMain(const ParsedArguments& args) {
+  FramingParams params = defaults;
+  for (const auto& [letter, value] : args.options) {
+    if (letter == 'l') params.length = parseWholeNumber(letter, value);
+    if (letter == 'p') params.period = parseWholeNumber(letter, value);
+    if (letter == 'n') params.centred = !params.centred;
+  }
+  if (params.length < 1) throw ToolError("frame length (-l) must be at least 1", 1);
+  if (params.period < 1) throw ToolError("frame period (-p) must be at least 1", 1);
+
+  InputFile input(args.inputPath);
+  if (!input.isOpen()) throw ToolError("cannot open file " + args.inputPath, 2);
+  FloatReader reader(input.stream(), input.name());
+  FloatWriter writer(stdout);
+  Framer framer(params);
+  while (framer.next(reader)) writer.write(framer.frame());
+  writer.finish();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return runTool("frame", usage, argc, argv, "lp", "n", frameMain); }

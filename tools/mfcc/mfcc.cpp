@@ -1,0 +1,110 @@
+// mfcc: mel-frequency cepstral coefficients of float32 records (SPTK syntax).
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/dsp/float_stream.h"
+#include "tools/dsp/mfcc.h"
+#include "tools/dsp/tool_cli.h"
+
+namespace {
+
+using namespace vowelstart::dsp;
+
+const MfccParams defaults{};
+
+std::string makeUsage() {
+  std::ostringstream text;
+  text << "\n"
+       << " mfcc - MFCC analysis\n"
+       << "\n"
+       << "  usage:\n"
+       << "       mfcc [ options ] [ infile ] > stdout\n"
+       << "  options:\n"
+       << "       -a a  : pre-emphasis coefficient              [" << defaults.preEmphasis << "]\n"
+       << "       -c c  : liftering coefficient                 [" << defaults.lifter << "]\n"
+       << "       -e e  : flooring value for calculating log(x) [" << defaults.logFloor << "]\n"
+       << "               in filterbank analysis\n"
+       << "               if x < e, then x = e\n"
+       << "       -s s  : sampling frequency (kHz)              [" << defaults.samplingRateKHz << "]\n"
+       << "       -f s  : same as -s\n"
+       << "       -l l  : frame length of input                 [" << defaults.recordLength << "]\n"
+       << "       -L L  : frame length for fft                  [2^n]\n"
+       << "               default value 2^n satisfies l < 2^n\n"
+       << "       -m m  : order of cepstrum                     [" << defaults.order << "]\n"
+       << "       -n n  : order of channel for mel-filter bank  [" << defaults.channelCount << "]\n"
+       << "       -w w  : type of window                        [0]\n"
+       << "                  0 (hamming)\n"
+       << "                  1 (do not use a window function)\n"
+       << "       -d    : without using fft algorithm (use dft) [FALSE]\n"
+       << "       -E    : output energy                         [FALSE]\n"
+       << "       -0    : output 0'th static coefficient        [FALSE]\n"
+       << "\n"
+       << "       if -E or -0 option is given, the value is output\n"
+       << "       after the MFCC. Also, if both -E and -0 option are\n"
+       << "       given, 0'th static coefficient C0 is output before energy E.\n"
+       << "\n"
+       << "       -h    : print this message\n"
+       << "  infile:\n"
+       << "       sequence (float)   [stdin]\n"
+       << "  stdout:\n"
+       << "       mfcc (float)\n"
+       << "  note:\n"
+       << "       Coefficients c(n) to c(m), when m >= n, are written as 0, the\n"
+       << "       DCT-II's value at index n. SPTK 3.9 writes there values read\n"
+       << "       past the end of its DCT (at c(n): the spectrum's share above\n"
+       << "       channel n's peak, liftered, divided by sqrt(n)). All other\n"
+       << "       values equal SPTK 3.9's bit for bit.\n"
+       << "\n";
+  return text.str();
+}
+
+void mfccMain(const ParsedArguments& args) {
+  MfccParams params = defaults;
+  for (const auto& [letter, value] : args.options) {
+    switch (letter) {
+      case 'a': params.preEmphasis = parseReal(letter, value); break;
+      case 'c': params.lifter = parseWholeNumber(letter, value); break;
+      case 'e': params.logFloor = parseReal(letter, value); break;
+      case 's':
+      case 'f': params.samplingRateKHz = parseReal(letter, value); break;
+      case 'l': params.recordLength = parseWholeNumber(letter, value); break;
+      case 'L': params.fftLength = parseWholeNumber(letter, value); break;
+      case 'm': params.order = parseWholeNumber(letter, value); break;
+      case 'n': params.channelCount = parseWholeNumber(letter, value); break;
+      case 'w': params.hammingWindow = parseWholeNumber(letter, value) == 0; break;
+      case 'd': params.directDft = !params.directDft; break;
+      case 'E': ++params.extraCount; break;
+      case '0':
+        ++params.extraCount;
+        params.c0First = !params.c0First;
+        break;
+      default: break;
+    }
+  }
+  if (params.fftLength == 0 && std::any_of(args.options.begin(), args.options.end(),
+                                           [](const auto& option) { return option.first == 'L'; }))
+    throw ToolError("FFT length (-L) must be positive", 1);
+  if (const auto problem = params.problem()) throw ToolError(*problem, 1);
+
+  MfccAnalyzer analyzer(params);
+  InputFile input(args.inputPath);
+  if (!input.isOpen()) throw ToolError("cannot open file " + args.inputPath, 2);
+  FloatReader reader(input.stream(), input.name());
+  FloatWriter writer(stdout);
+  std::vector<float> record(static_cast<std::size_t>(params.recordLength));
+  std::vector<float> output(analyzer.outputSize());
+  while (reader.read(record) == record.size()) {
+    analyzer.analyze(record, output);
+    writer.write(output);
+  }
+  writer.finish();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return runTool("mfcc", makeUsage(), argc, argv, "acesflLmnw", "dE0", mfccMain);
+}

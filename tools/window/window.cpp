@@ -1,0 +1,91 @@
+// window: multiplies each record of float32 values by a data window (SPTK syntax).
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/dsp/float_stream.h"
+#include "tools/dsp/tool_cli.h"
+#include "tools/dsp/window.h"
+
+namespace {
+
+using namespace vowelstart::dsp;
+
+constexpr int defaultLength = 256;
+constexpr int defaultNormalization = 1;
+constexpr int defaultType = 0;
+
+const std::string usage =
+    "\n"
+    " window - data windowing\n"
+    "\n"
+    "  usage:\n"
+    "       window [ options ] [ infile ] > stdout\n"
+    "  options:\n"
+    "       -l l  : frame length of input  [" + std::to_string(defaultLength) + "]\n"
+    "       -L L  : frame length of output [l]\n"
+    "       -n n  : type of normalization  [" + std::to_string(defaultNormalization) + "]\n"
+    "                 0 none\n"
+    "                 1 normalize by power\n"
+    "                 2 normalize by magnitude\n"
+    "                 (any other value: none)\n"
+    "       -w w  : type of window         [" + std::to_string(defaultType) + "]\n"
+    "                 0 (Blackman)\n"
+    "                 1 (Hamming)\n"
+    "                 2 (Hanning)\n"
+    "                 3 (Bartlett)\n"
+    "                 4 (trapezoid)\n"
+    "                 5 (rectangular)\n"
+    "       -h    : print this message\n"
+    "  infile:\n"
+    "       data sequence (float)          [stdin]\n"
+    "  stdout:\n"
+    "       windowed data sequence (float)\n"
+    "  note:\n"
+    "       the windows' denominator is l - 1; the output is padded with\n"
+    "       zeros or cut to L values; a last incomplete record is dropped\n"
+    "\n";
+
+WindowNormalization normalizationOf(int code) {
+  if (code == 1) return WindowNormalization::power;
+  if (code == 2) return WindowNormalization::magnitude;
+  return WindowNormalization::none;
+}
+
+void windowMain(const ParsedArguments& args) {
+  int length = defaultLength;
+  int outputLength = 0;
+  int normalization = defaultNormalization;
+  int type = defaultType;
+  for (const auto& [letter, value] : args.options) {
+    if (letter == 'l') length = parseWholeNumber(letter, value);
+    if (letter == 'L') outputLength = parseWholeNumber(letter, value);
+    if (letter == 'n') normalization = parseWholeNumber(letter, value);
+    if (letter == 'w') type = parseWholeNumber(letter, value);
+  }
+  if (outputLength == 0) outputLength = length;
+  if (length < 1) throw ToolError("frame length (-l) must be at least 1", 1);
+  if (outputLength < 1) throw ToolError("output frame length (-L) must be at least 1", 1);
+  if (type < 0 || type > 5) throw ToolError("unknown window type " + std::to_string(type), 1);
+
+  const std::vector<double> window = makeWindow(static_cast<WindowType>(type), length, normalizationOf(normalization));
+
+  InputFile input(args.inputPath);
+  if (!input.isOpen()) throw ToolError("cannot open file " + args.inputPath, 2);
+  FloatReader reader(input.stream(), input.name());
+  FloatWriter writer(stdout);
+  std::vector<float> record(static_cast<std::size_t>(length));
+  std::vector<float> output(static_cast<std::size_t>(outputLength), 0.0f);
+  const std::size_t windowed = std::min(record.size(), output.size());
+  while (reader.read(record) == record.size()) {
+    for (std::size_t i = 0; i < windowed; ++i)
+      output[i] = static_cast<float>(static_cast<double>(record[i]) * window[i]);
+    writer.write(output);
+  }
+  writer.finish();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return runTool("window", usage, argc, argv, "lLnw", "", windowMain); }
