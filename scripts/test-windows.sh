@@ -4,7 +4,9 @@
 # headless wine prefix, and runs
 #   - the Windows-only checks (ctest --preset mingw, each run through
 #     scripts/wine-run.sh),
-#   - the end-to-end suite, a Linux program, against vowelstart.exe under wine.
+#   - the end-to-end suite, a Linux program, against vowelstart.exe under wine,
+#   - the real chain: vowelstart.exe and our cross-built tools on the example
+#     recording must print what the Linux build prints.
 # Exits non-zero when anything fails. Needs the packages of
 # scripts/install-test-deps.sh.
 set -euo pipefail
@@ -14,7 +16,7 @@ root="$PWD"
 cmake --preset mingw
 cmake --build --preset mingw -j2
 cmake --preset ci
-cmake --build --preset ci -j2 --target e2e_tests
+cmake --build --preset ci -j2 --target e2e_tests vowelstart wavdump frame window mfcc
 
 scratch="$(mktemp -d)"
 stop_wine() {
@@ -42,6 +44,10 @@ VOWELSTART_FIXTURES="$root/build/mingw/fixtures" \
 VOWELSTART_LINE_END=crlf \
 VOWELSTART_SCRATCH="$scratch/e2e" \
   "$root/build/ci/bin/e2e_tests" || failed=1
+
+# The points inside the example's vowels, from examples/README.md.
+bash tests/windows/compare-real-chain.sh "$root/build/ci/bin" "$root/build/mingw/bin" \
+  "$root/examples/vowels.wav" 0.29 0.83 1.76 2.70 || failed=1
 
 if [ "$failed" -ne 0 ]; then
   echo "test-windows: FAILED" >&2
