@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <stdexcept>
 
@@ -28,6 +29,139 @@ void butterflyStage(double* re, double* im, std::size_t size, std::size_t h,
       reQ[j] = cosines[j] * t1 + sines[j] * t2;
       imQ[j] = cosines[j] * t2 - sines[j] * t1;
     }
+  }
+}
+
+// Four doubles at a time, with the compiler's vector extension: each lane
+// performs exactly the scalar operation (the baseline build splits it into
+// two SSE2 halves).
+using Double4 = double __attribute__((vector_size(32)));
+
+// Picks lanes i0..i3 of a and b together (4..7 are b's).
+#if defined(__clang__)
+#define SHUFFLE4(a, b, i0, i1, i2, i3) __builtin_shufflevector(a, b, i0, i1, i2, i3)
+#else
+using Index4 = long long __attribute__((vector_size(32)));
+#define SHUFFLE4(a, b, i0, i1, i2, i3) __builtin_shuffle(a, b, Index4{i0, i1, i2, i3})
+#endif
+
+// By reference: a vector passed by value would change the ABI between the
+// two builds of the function.
+inline void load(Double4& v, const double* p) { std::memcpy(&v, p, sizeof v); }
+inline void store(double* p, const Double4& v) { std::memcpy(p, &v, sizeof v); }
+
+// Two stages at once, half-spans h and h/2 (h >= 8): the same butterflies as
+// two calls of butterflyStage, with half the passes over memory.
+VOWELSTART_VECTOR_CLONES
+void butterflyTwoStages(double* re, double* im, std::size_t size, std::size_t h, const double* cosA,
+                        const double* sinA, const double* cosB, const double* sinB) {
+  const std::size_t q = h / 2;
+  for (std::size_t base = 0; base < size; base += 2 * h) {
+    double* ra = re + base;
+    double* rb = re + base + q;
+    double* rc = re + base + h;
+    double* rd = re + base + h + q;
+    double* ia = im + base;
+    double* ib = im + base + q;
+    double* ic = im + base + h;
+    double* id = im + base + h + q;
+    for (std::size_t j = 0; j < q; j += 4) {
+      Double4 wcA, wsA;
+      load(wcA, cosA + j);
+      load(wsA, sinA + j);
+      Double4 wcC, wsC;
+      load(wcC, cosA + j + q);
+      load(wsC, sinA + j + q);
+      Double4 wcB, wsB;
+      load(wcB, cosB + j);
+      load(wsB, sinB + j);
+      Double4 xa, ya;
+      load(xa, ra + j);
+      load(ya, ia + j);
+      Double4 xb, yb;
+      load(xb, rb + j);
+      load(yb, ib + j);
+      Double4 xc, yc;
+      load(xc, rc + j);
+      load(yc, ic + j);
+      Double4 xd, yd;
+      load(xd, rd + j);
+      load(yd, id + j);
+      // half-span h: (a, c) and (b, d)
+      Double4 t1 = xa - xc;
+      Double4 t2 = ya - yc;
+      const Double4 a0 = xa + xc;
+      const Double4 a1 = ya + yc;
+      const Double4 c0 = wcA * t1 + wsA * t2;
+      const Double4 c1 = wcA * t2 - wsA * t1;
+      t1 = xb - xd;
+      t2 = yb - yd;
+      const Double4 b0 = xb + xd;
+      const Double4 b1 = yb + yd;
+      const Double4 d0 = wcC * t1 + wsC * t2;
+      const Double4 d1 = wcC * t2 - wsC * t1;
+      // half-span h/2: (a, b) and (c, d)
+      t1 = a0 - b0;
+      t2 = a1 - b1;
+      store(ra + j, a0 + b0);
+      store(ia + j, a1 + b1);
+      store(rb + j, wcB * t1 + wsB * t2);
+      store(ib + j, wcB * t2 - wsB * t1);
+      t1 = c0 - d0;
+      t2 = c1 - d1;
+      store(rc + j, c0 + d0);
+      store(ic + j, c1 + d1);
+      store(rd + j, wcB * t1 + wsB * t2);
+      store(id + j, wcB * t2 - wsB * t1);
+    }
+  }
+}
+
+// The last two stages (h = 2 with its two twiddles, then h = 1, where SPTK
+// does not multiply) fused with the bit-reversed reordering. The four values
+// of block g (positions 4g .. 4g+3) end at rev(g) + {0, m/2, m/4, 3m/4}, so
+// four blocks at a time are transposed into vectors and stored contiguously.
+// groupStart[k] = 4 rev(k) over quarter = m/4 entries, quarter >= 4.
+VOWELSTART_VECTOR_CLONES
+void lastStagesReordered(const double* re, const double* im, double* outRe, double* outIm, std::size_t quarter,
+                         const std::size_t* groupStart, const double* cosines, const double* sines) {
+  const Double4 c0 = {cosines[0], cosines[0], cosines[0], cosines[0]};
+  const Double4 s0 = {sines[0], sines[0], sines[0], sines[0]};
+  const Double4 c1 = {cosines[1], cosines[1], cosines[1], cosines[1]};
+  const Double4 s1 = {sines[1], sines[1], sines[1], sines[1]};
+  for (std::size_t k = 0; k < quarter; k += 4) {
+    Double4 x[4], y[4];
+    for (std::size_t part = 0; part < 2; ++part) {
+      const double* source = part == 0 ? re : im;
+      Double4 v0, v1, v2, v3;
+      load(v0, source + groupStart[k]);
+      load(v1, source + groupStart[k + 1]);
+      load(v2, source + groupStart[k + 2]);
+      load(v3, source + groupStart[k + 3]);
+      const Double4 t0 = SHUFFLE4(v0, v1, 0, 4, 2, 6), t1 = SHUFFLE4(v0, v1, 1, 5, 3, 7);
+      const Double4 t2 = SHUFFLE4(v2, v3, 0, 4, 2, 6), t3 = SHUFFLE4(v2, v3, 1, 5, 3, 7);
+      Double4* lanes = part == 0 ? x : y;  // lanes[e]: value e of each of the four blocks
+      lanes[0] = SHUFFLE4(t0, t2, 0, 1, 4, 5);
+      lanes[2] = SHUFFLE4(t0, t2, 2, 3, 6, 7);
+      lanes[1] = SHUFFLE4(t1, t3, 0, 1, 4, 5);
+      lanes[3] = SHUFFLE4(t1, t3, 2, 3, 6, 7);
+    }
+    Double4 t1 = x[0] - x[2];
+    Double4 t2 = y[0] - y[2];
+    const Double4 r0 = x[0] + x[2], i0 = y[0] + y[2];
+    const Double4 r2 = c0 * t1 + s0 * t2, i2 = c0 * t2 - s0 * t1;
+    t1 = x[1] - x[3];
+    t2 = y[1] - y[3];
+    const Double4 r1 = x[1] + x[3], i1 = y[1] + y[3];
+    const Double4 r3 = c1 * t1 + s1 * t2, i3 = c1 * t2 - s1 * t1;
+    store(outRe + k, r0 + r1);
+    store(outIm + k, i0 + i1);
+    store(outRe + k + 2 * quarter, r0 - r1);
+    store(outIm + k + 2 * quarter, i0 - i1);
+    store(outRe + k + quarter, r2 + r3);
+    store(outIm + k + quarter, i2 + i3);
+    store(outRe + k + 3 * quarter, r2 - r3);
+    store(outIm + k + 3 * quarter, i2 - i3);
   }
 }
 
@@ -94,36 +228,74 @@ ComplexFft::ComplexFft(std::size_t size) : size_(size), scratchRe_(size), scratc
       if (k & (std::size_t{1} << b)) reversed |= std::size_t{1} << (bits - 1 - b);
     bitReversed_[k] = reversed;
   }
+  groupStart_.resize(size / 4);
+  // Output k of the last stages comes from block rev(k) of size/4 blocks;
+  // rev over all bits of 4k is that block's index.
+  for (std::size_t k = 0; k < size / 4; ++k) groupStart_[k] = 4 * bitReversed_[4 * k];
 }
 
 void ComplexFft::transform(std::span<double> re, std::span<double> im, std::size_t nonzeroCount) {
+  transformInto(re, im, scratchRe_, scratchIm_, nonzeroCount);
+  std::copy(scratchRe_.begin(), scratchRe_.end(), re.begin());
+  std::copy(scratchIm_.begin(), scratchIm_.end(), im.begin());
+}
+
+void ComplexFft::transformInto(std::span<double> re, std::span<double> im, std::span<double> outRe,
+                               std::span<double> outIm, std::size_t nonzeroCount) const {
   double* r = re.data();
   double* i = im.data();
   std::size_t twiddle = 0;
   std::size_t h = size_ / 2;
-  if (nonzeroCount <= h) {
+  if (nonzeroCount <= h && h >= 4) {
     firstStageUpperZero(r, i, r + h, i + h, h, stageCos_.data(), stageSin_.data());
     twiddle += h;
     h /= 2;
   }
-  for (; h >= 2; h /= 2) {
+  for (; h >= 8; h /= 4) {
+    butterflyTwoStages(r, i, size_, h, stageCos_.data() + twiddle, stageSin_.data() + twiddle,
+                       stageCos_.data() + twiddle + h, stageSin_.data() + twiddle + h);
+    twiddle += h + h / 2;
+  }
+  if (h == 4) {
     butterflyStage(r, i, size_, h, stageCos_.data() + twiddle, stageSin_.data() + twiddle);
     twiddle += h;
+    h /= 2;
   }
-  for (std::size_t p = 0; p < size_; p += 2) {
-    const double t1 = r[p] - r[p + 1];
-    const double t2 = i[p] - i[p + 1];
-    r[p] = r[p] + r[p + 1];
-    i[p] = i[p] + i[p + 1];
-    r[p + 1] = t1;
-    i[p + 1] = t2;
+  if (size_ >= 16) {
+    lastStagesReordered(r, i, outRe.data(), outIm.data(), size_ / 4, groupStart_.data(),
+                        stageCos_.data() + twiddle, stageSin_.data() + twiddle);
+    return;
+  }
+  // The last two stages (h = 2, then h = 1, where SPTK does not multiply),
+  // block by block of four values, then the bit-reversed reordering.
+  const double c0 = stageCos_[twiddle], s0 = stageSin_[twiddle];
+  const double c1 = stageCos_[twiddle + 1], s1 = stageSin_[twiddle + 1];
+  for (std::size_t p = 0; p < size_; p += 4) {
+    double t1 = r[p] - r[p + 2];
+    double t2 = i[p] - i[p + 2];
+    const double r0 = r[p] + r[p + 2];
+    const double i0 = i[p] + i[p + 2];
+    const double r2 = c0 * t1 + s0 * t2;
+    const double i2 = c0 * t2 - s0 * t1;
+    t1 = r[p + 1] - r[p + 3];
+    t2 = i[p + 1] - i[p + 3];
+    const double r1 = r[p + 1] + r[p + 3];
+    const double i1 = i[p + 1] + i[p + 3];
+    const double r3 = c1 * t1 + s1 * t2;
+    const double i3 = c1 * t2 - s1 * t1;
+    r[p] = r0 + r1;
+    i[p] = i0 + i1;
+    r[p + 1] = r0 - r1;
+    i[p + 1] = i0 - i1;
+    r[p + 2] = r2 + r3;
+    i[p + 2] = i2 + i3;
+    r[p + 3] = r2 - r3;
+    i[p + 3] = i2 - i3;
   }
   for (std::size_t k = 0; k < size_; ++k) {
-    scratchRe_[k] = r[bitReversed_[k]];
-    scratchIm_[k] = i[bitReversed_[k]];
+    outRe[k] = r[bitReversed_[k]];
+    outIm[k] = i[bitReversed_[k]];
   }
-  std::copy(scratchRe_.begin(), scratchRe_.end(), re.begin());
-  std::copy(scratchIm_.begin(), scratchIm_.end(), im.begin());
 }
 
 RealFftMagnitude::RealFftMagnitude(std::size_t size)
@@ -133,7 +305,9 @@ RealFftMagnitude::RealFftMagnitude(std::size_t size)
       splitCos_(size / 2),
       splitSin_(size / 2),
       re_(size / 2),
-      im_(size / 2) {
+      im_(size / 2),
+      spectrumRe_(size / 2),
+      spectrumIm_(size / 2) {
   const std::vector<double> sine = sptkSineTable(size);
   for (std::size_t t = 1; t < size / 2; ++t) {
     splitSin_[t] = sine[t];
@@ -144,12 +318,18 @@ RealFftMagnitude::RealFftMagnitude(std::size_t size)
 void RealFftMagnitude::compute(std::span<const double> signal, std::span<double> magnitude) {
   const std::size_t half = size_ / 2;
   const std::size_t count = std::min(signal.size(), size_);
-  std::fill(re_.begin(), re_.end(), 0.0);
-  std::fill(im_.begin(), im_.end(), 0.0);
-  for (std::size_t n = 0; n < count; ++n) (n % 2 ? im_ : re_)[n / 2] = signal[n];
-  half_.transform(re_, im_, (count + 1) / 2);
+  const std::size_t pairs = count / 2;
+  for (std::size_t n = 0; n < pairs; ++n) {
+    re_[n] = signal[2 * n];
+    im_[n] = signal[2 * n + 1];
+  }
+  std::fill(re_.begin() + static_cast<std::ptrdiff_t>(pairs), re_.end(), 0.0);
+  std::fill(im_.begin() + static_cast<std::ptrdiff_t>(pairs), im_.end(), 0.0);
+  if (count % 2) re_[pairs] = signal[count - 1];
+  half_.transformInto(re_, im_, spectrumRe_, spectrumIm_, (count + 1) / 2);
   magnitude[0] = 0.0;
-  splitMagnitude(re_.data(), im_.data(), half, splitCos_.data(), splitSin_.data(), magnitude.data());
+  splitMagnitude(spectrumRe_.data(), spectrumIm_.data(), half, splitCos_.data(), splitSin_.data(),
+                 magnitude.data());
 }
 
 }  // namespace vowelstart::dsp

@@ -31,11 +31,16 @@ class ComplexFft {
   void transform(std::span<double> re, std::span<double> im, std::size_t nonzeroCount);
   void transform(std::span<double> re, std::span<double> im) { transform(re, im, size_); }
 
+  // The same, leaving the result in outRe and outIm and garbage in re and im.
+  void transformInto(std::span<double> re, std::span<double> im, std::span<double> outRe, std::span<double> outIm,
+                     std::size_t nonzeroCount) const;
+
  private:
   std::size_t size_;
   std::vector<double> stageCos_;  // per stage with half-span h >= 2: h values, largest h first
   std::vector<double> stageSin_;
   std::vector<std::size_t> bitReversed_;
+  std::vector<std::size_t> groupStart_;  // first position of the block that ends at k, k < size/4
   std::vector<double> scratchRe_;
   std::vector<double> scratchIm_;
 };
@@ -61,6 +66,8 @@ class RealFftMagnitude {
   std::vector<double> splitSin_;
   std::vector<double> re_;
   std::vector<double> im_;
+  std::vector<double> spectrumRe_;
+  std::vector<double> spectrumIm_;
 };
 
 }  // namespace vowelstart::dsp

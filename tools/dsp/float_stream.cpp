@@ -1,19 +1,38 @@
 #include "tools/dsp/float_stream.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+
+#ifdef __linux__
+#include <fcntl.h>
+#endif
 
 namespace vowelstart::dsp {
 namespace {
 
 std::string systemError(int error) { return error ? std::strerror(error) : "unknown error"; }
 
+// A frame of the chain is 16 KiB; pipes hold 64 KiB by default. Bigger
+// buffers mean fewer system calls and fewer switches between the tools.
+constexpr std::size_t streamBufferBytes = std::size_t{1} << 18;
+
+void enlargeBuffers(std::FILE* stream) {
+  std::setvbuf(stream, nullptr, _IOFBF, streamBufferBytes);
+#ifdef __linux__
+  // Only takes effect on a pipe; failing is harmless.
+  ::fcntl(fileno(stream), F_SETPIPE_SZ, static_cast<int>(streamBufferBytes));
+#endif
+}
+
 }  // namespace
 
 FloatReader::FloatReader(std::FILE* stream, std::string name)
-    : stream_(stream), name_(std::move(name)) {}
+    : stream_(stream), name_(std::move(name)) {
+  enlargeBuffers(stream_);
+}
 
 std::size_t FloatReader::read(std::span<float> dst) {
   if (ended_ || dst.empty()) return 0;
@@ -39,7 +58,7 @@ std::size_t FloatReader::skip(std::size_t count) {
   return skipped;
 }
 
-FloatWriter::FloatWriter(std::FILE* stream) : stream_(stream) {}
+FloatWriter::FloatWriter(std::FILE* stream) : stream_(stream) { enlargeBuffers(stream_); }
 
 void FloatWriter::write(std::span<const float> values) {
   if (values.empty()) return;
@@ -54,15 +73,17 @@ void FloatWriter::finish() {
     throw std::runtime_error("write error: " + systemError(errno));
 }
 
-InputFile::InputFile(const std::string& path) {
-  if (path.empty()) {
+InputFile::InputFile(const std::optional<std::string>& path) {
+  if (!path) {
     stream_ = stdin;
     name_ = "standard input";
     return;
   }
-  name_ = path;
-  stream_ = std::fopen(path.c_str(), "rb");
+  name_ = *path;
+  errno = 0;
+  stream_ = std::fopen(path->c_str(), "rb");
   owned_ = stream_ != nullptr;
+  if (!stream_) openError_ = systemError(errno);
 }
 
 InputFile::~InputFile() {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -12,7 +13,8 @@ namespace vowelstart::dsp {
 
 class FloatReader {
  public:
-  // Takes a stream opened in binary mode; `name` is used in messages.
+  // Takes a stream opened in binary mode, before anything is read from it;
+  // `name` is used in messages.
   FloatReader(std::FILE* stream, std::string name);
 
   // Reads up to dst.size() whole values and returns how many were read; fewer
@@ -30,6 +32,7 @@ class FloatReader {
 
 class FloatWriter {
  public:
+  // Takes a stream before anything is written to it.
   explicit FloatWriter(std::FILE* stream);
   void write(std::span<const float> values);
   // Flushes; throws if anything written so far did not reach the output.
@@ -39,11 +42,11 @@ class FloatWriter {
   std::FILE* stream_;
 };
 
-// The input file of a tool, or standard input when `path` is empty. Closes a
+// The input file of a tool, or standard input when there is no path. Closes a
 // file it opened.
 class InputFile {
  public:
-  explicit InputFile(const std::string& path);
+  explicit InputFile(const std::optional<std::string>& path);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -51,11 +54,14 @@ class InputFile {
   std::FILE* stream() const { return stream_; }
   const std::string& name() const { return name_; }
   bool isOpen() const { return stream_ != nullptr; }
+  // Why the file could not be opened.
+  const std::string& openError() const { return openError_; }
 
  private:
   std::FILE* stream_ = nullptr;
   bool owned_ = false;
   std::string name_;
+  std::string openError_;
 };
 
 }  // namespace vowelstart::dsp

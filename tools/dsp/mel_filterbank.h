@@ -30,9 +30,11 @@ class MelFilterbank {
 
  private:
   int channelCount_;
-  std::vector<int> channelOfBin_;         // per bin k: the first mel point at or above the bin
-  std::vector<double> fallingWeight_;     // share of channel c, falling side
-  std::vector<double> risingWeight_;      // 1 - fallingWeight, share of channel c + 1
+  // Bins k with firstBin_[c] <= k < firstBin_[c + 1] lie between mel points
+  // c - 1 and c: on the falling side of channel c and the rising side of c + 1.
+  std::vector<std::size_t> firstBin_;
+  std::vector<double> fallingWeight_;     // per bin: share of channel c
+  std::vector<double> risingWeight_;      // per bin: 1 - fallingWeight, share of channel c + 1
 };
 
 }  // namespace vowelstart::dsp

@@ -10,9 +10,11 @@
 namespace vowelstart::dsp {
 namespace {
 
-// Largest FFT accepted: far beyond any audio frame, small enough that sizes
-// cannot overflow.
-constexpr std::size_t maxFftLength = std::size_t{1} << 26;
+// Limits far beyond any audio analysis, low enough that a mistyped value
+// cannot make the tool claim gigabytes of memory.
+constexpr std::size_t maxFftLength = std::size_t{1} << 22;
+constexpr int maxChannels = 1 << 16;
+constexpr int maxOrder = 1 << 20;
 
 std::size_t coefficientsComputed(const MfccParams& params) {
   return static_cast<std::size_t>(std::min(params.order, params.channelCount - 1)) + 1;
@@ -50,14 +52,15 @@ std::optional<std::string> MfccParams::problem() const {
   if (recordLength < 1) return "frame length (-l) must be at least 1";
   if (fftLength < 0) return "FFT length (-L) must be positive";
   const std::size_t fft = effectiveFftLength();
-  if (fft > maxFftLength) return "FFT length (-L) is too large";
+  if (fft > maxFftLength) return "FFT length (-L) must be at most " + std::to_string(maxFftLength);
   if (!isPowerOfTwo(fft) || fft < 8) return "FFT length (-L) must be a power of two, at least 8";
   if (fft < static_cast<std::size_t>(recordLength)) return "FFT length (-L) must not be less than the frame length (-l)";
   if (recordLength == 1 && hammingWindow)
     return "the Hamming window (-w 0) needs a frame length (-l) of at least 2";
   if (!(samplingRateKHz > 0.0) || !std::isfinite(samplingRateKHz)) return "sampling frequency must be positive";
-  if (order < 0) return "order of cepstrum (-m) must not be negative";
-  if (channelCount < 1) return "number of mel channels (-n) must be at least 1";
+  if (order < 0 || order > maxOrder) return "order of cepstrum (-m) must be 0 to " + std::to_string(maxOrder);
+  if (channelCount < 1 || channelCount > maxChannels)
+    return "number of mel channels (-n) must be 1 to " + std::to_string(maxChannels);
   if (extraCount > 2) return "-E and -0 can add at most two values in all";
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@ namespace vowelstart::dsp {
 
 struct ParsedArguments {
   std::vector<std::pair<char, std::string>> options;  // in command-line order; flags have ""
-  std::string inputPath;                              // empty: standard input
+  std::optional<std::string> inputPath;               // none: standard input
   bool help = false;
 };
 

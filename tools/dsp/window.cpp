@@ -25,7 +25,7 @@ double windowValue(WindowType type, int length, int i) {
     case WindowType::trapezoid: {
       const double slope = 4.0 / (length - 1);
       if (i < length / 4) return slope * i;
-      if (i < 3 * length / 4) return 1.0;
+      if (i < 3 * static_cast<long long>(length) / 4) return 1.0;
       return 4.0 - slope * i;
     }
     case WindowType::rectangular:

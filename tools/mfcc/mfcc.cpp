@@ -1,5 +1,4 @@
 // mfcc: mel-frequency cepstral coefficients of float32 records (SPTK syntax).
-#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -71,7 +70,10 @@ void mfccMain(const ParsedArguments& args) {
       case 's':
       case 'f': params.samplingRateKHz = parseReal(letter, value); break;
       case 'l': params.recordLength = parseWholeNumber(letter, value); break;
-      case 'L': params.fftLength = parseWholeNumber(letter, value); break;
+      case 'L':
+        params.fftLength = parseWholeNumber(letter, value);
+        if (params.fftLength <= 0) throw ToolError("FFT length (-L) must be positive", 1);
+        break;
       case 'm': params.order = parseWholeNumber(letter, value); break;
       case 'n': params.channelCount = parseWholeNumber(letter, value); break;
       case 'w': params.hammingWindow = parseWholeNumber(letter, value) == 0; break;
@@ -84,14 +86,11 @@ void mfccMain(const ParsedArguments& args) {
       default: break;
     }
   }
-  if (params.fftLength == 0 && std::any_of(args.options.begin(), args.options.end(),
-                                           [](const auto& option) { return option.first == 'L'; }))
-    throw ToolError("FFT length (-L) must be positive", 1);
   if (const auto problem = params.problem()) throw ToolError(*problem, 1);
 
   MfccAnalyzer analyzer(params);
   InputFile input(args.inputPath);
-  if (!input.isOpen()) throw ToolError("cannot open file " + args.inputPath, 2);
+  if (!input.isOpen()) throw ToolError("cannot open file '" + input.name() + "': " + input.openError(), 2);
   FloatReader reader(input.stream(), input.name());
   FloatWriter writer(stdout);
   std::vector<float> record(static_cast<std::size_t>(params.recordLength));

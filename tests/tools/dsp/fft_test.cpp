@@ -64,7 +64,7 @@ TEST_P(ComplexFftTest, ZeroUpperHalfShortcutIsBitIdentical) {
   EXPECT_EQ(shortIm, im);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ComplexFftTest, ::testing::Values(4, 8, 64, 1024));
+INSTANTIATE_TEST_SUITE_P(Sizes, ComplexFftTest, ::testing::Values(4, 8, 16, 32, 64, 1024, 2048));
 
 struct RealCase {
   std::size_t size;

@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"lone_dash", "frame", {"-"}, 1, "invalid option '-'", true},
         CliCase{"frame_help", "frame", {"-h"}, 0, " frame - extract frame", true},
         CliCase{"mfcc_help_states_difference", "mfcc", {"-h"}, 0, "are written as 0", true},
-        CliCase{"frame_missing_file", "frame", {"/nonexistent/input"}, 2, "cannot open file /nonexistent/input", false},
+        CliCase{"frame_missing_file", "frame", {"/nonexistent/input"}, 2, "frame: cannot open file '/nonexistent/input': No such file or directory", false},
         CliCase{"window_missing_file", "window", {"/nonexistent/input"}, 2, "cannot open file", false},
         CliCase{"mfcc_missing_file", "mfcc", {"-l", "16", "/nonexistent/input"}, 2, "cannot open file", false},
         CliCase{"missing_value", "frame", {"-l"}, 1, "option -l needs a value", true},
@@ -49,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"zero_period", "frame", {"-p", "0"}, 1, "frame period (-p) must be at least 1", false},
         CliCase{"window_type", "window", {"-w", "6"}, 1, "unknown window type 6", false},
         CliCase{"fft_not_power_of_two", "mfcc", {"-l", "1000", "-L", "1000"}, 1, "power of two", false},
-        CliCase{"three_extras", "mfcc", {"-E", "-0", "-E"}, 1, "at most two values", false}),
+        CliCase{"three_extras", "mfcc", {"-E", "-0", "-E"}, 1, "at most two values", false},
+        CliCase{"huge_frame", "frame", {"-l", "2000000000"}, 1, "frame length (-l) must be 1 to", false},
+        CliCase{"huge_channel_count", "mfcc", {"-n", "2147483647"}, 1, "mel channels (-n) must be 1 to", false}),
     [](const ::testing::TestParamInfo<CliCase>& info) { return std::string(info.param.name); });
 
 // A full disk must end in failure, not in a success with data lost.

@@ -6,6 +6,7 @@
 // Without SPTK the comparison is skipped, unless CI is set: then it fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>

@@ -1,0 +1,109 @@
+// Costs of the DSP library's steps on the chain's sizes (4096-sample frames,
+// 8192-point FFT, 30 channels). The whole-chain comparison with SPTK's tools
+// is timed separately, on whole runs.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+#include <span>
+#include <vector>
+
+#include "tools/dsp/dct.h"
+#include "tools/dsp/fft.h"
+#include "tools/dsp/framing.h"
+#include "tools/dsp/mfcc.h"
+#include "tools/dsp/window.h"
+
+namespace {
+
+using namespace vowelstart::dsp;
+
+std::vector<float> testSignal(std::size_t count) {
+  std::vector<float> samples(count);
+  for (std::size_t n = 0; n < count; ++n)
+    samples[n] = static_cast<float>(8000.0 * std::sin(2.0 * std::numbers::pi * 220.0 * static_cast<double>(n) / 44100.0) +
+                                    300.0 * std::sin(static_cast<double>(n * n % 9973)));
+  return samples;
+}
+
+void realFftMagnitude(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const std::vector<float> samples = testSignal(size / 2);
+  const std::vector<double> signal(samples.begin(), samples.end());
+  RealFftMagnitude fft(size);
+  std::vector<double> magnitude(size / 2);
+  for (auto _ : state) {
+    fft.compute(signal, magnitude);
+    benchmark::DoNotOptimize(magnitude.data());
+  }
+}
+BENCHMARK(realFftMagnitude)->Arg(8192)->Arg(1024);
+
+void dctDirect(benchmark::State& state) {
+  const int channels = static_cast<int>(state.range(0));
+  std::vector<double> logs(static_cast<std::size_t>(channels));
+  for (std::size_t j = 0; j < logs.size(); ++j) logs[j] = 5.0 + std::sin(static_cast<double>(j));
+  SptkDct dct(channels, channels, true);
+  std::vector<double> coefficients(logs.size());
+  for (auto _ : state) {
+    dct.compute(logs, 12345.0, coefficients);
+    benchmark::DoNotOptimize(coefficients.data());
+  }
+}
+BENCHMARK(dctDirect)->Arg(30);
+
+void mfccRecord(benchmark::State& state) {
+  MfccParams params;
+  params.recordLength = 4096;
+  params.samplingRateKHz = 44;
+  params.order = 30;
+  params.channelCount = 30;
+  params.lifter = 15;
+  MfccAnalyzer analyzer(params);
+  const std::vector<float> record = testSignal(4096);
+  std::vector<float> out(analyzer.outputSize());
+  for (auto _ : state) {
+    analyzer.analyze(record, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(mfccRecord);
+
+void windowRecord(benchmark::State& state) {
+  const std::vector<double> window = makeWindow(WindowType::blackman, 4096, WindowNormalization::power);
+  const std::vector<float> record = testSignal(4096);
+  std::vector<float> out(4096);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(static_cast<double>(record[i]) * window[i]);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(windowRecord);
+
+// One second of audio cut into the chain's frames (4096, period 441).
+void framingOneSecond(benchmark::State& state) {
+  const std::vector<float> samples = testSignal(44100);
+  struct Source {
+    const std::vector<float>& s;
+    std::size_t position = 0;
+    std::size_t read(std::span<float> dst) {
+      const std::size_t count = std::min(dst.size(), s.size() - position);
+      std::copy_n(s.begin() + static_cast<std::ptrdiff_t>(position), count, dst.begin());
+      position += count;
+      return count;
+    }
+    std::size_t skip(std::size_t) { return 0; }
+  };
+  for (auto _ : state) {
+    Source source{samples};
+    Framer framer({4096, 441, true});
+    int frames = 0;
+    while (framer.next(source)) ++frames;
+    benchmark::DoNotOptimize(frames);
+  }
+}
+BENCHMARK(framingOneSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
