@@ -21,7 +21,8 @@ constexpr int kBrokenPipeSignal = -1;
 #endif
 
 bool failed(const StageOutcome& outcome) {
-  return outcome.startError || outcome.exitStatus != 0 || outcome.signal != 0;
+  return outcome.startError || outcome.exitStatus != 0 || outcome.signal != 0 ||
+         outcome.complained;
 }
 
 std::string describeStage(const ToolStage& stage, const StageOutcome& outcome) {
@@ -33,8 +34,10 @@ std::string describeStage(const ToolStage& stage, const StageOutcome& outcome) {
 #ifndef _WIN32
     if (const char* name = strsignal(outcome.signal)) line += std::string(" (") + name + ")";
 #endif
-  } else {
+  } else if (outcome.exitStatus != 0 || !outcome.complained) {
     line += " exited with status " + std::to_string(outcome.exitStatus);
+  } else {
+    line += " failed";
   }
   if (!outcome.firstErrorLine.empty()) line += ": " + outcome.firstErrorLine;
   return line;

@@ -35,8 +35,8 @@ class FeatureFile {
   ~FeatureFile();
 
   const std::string& path() const { return path_; }
-  // The platform's handle of the open file (descriptor or HANDLE), which the
-  // last stage writes to.
+  // The descriptor of the open file, which the last stage writes to (POSIX);
+  // -1 on Windows, where cmd.exe opens the file by its name.
   long long nativeHandle() const { return handle_; }
   // Closes and deletes the file now; a later call does nothing.
   void remove();
@@ -53,6 +53,9 @@ struct StageOutcome {
   int exitStatus = 0;                     // when it exited
   int signal = 0;                         // when a signal ended it
   std::string firstErrorLine;             // first line it wrote to stderr
+  // Where a stage's own status cannot be learnt (on Windows the chain runs
+  // through cmd.exe), text on its stderr is what shows that it failed.
+  bool complained = false;
 };
 
 // The diagnostic for a chain that did not work, or nothing when every stage

@@ -4,7 +4,7 @@ set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y --no-install-recommends \
-  g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev \
+  g++ make cmake libgtest-dev libgmock-dev googletest libbenchmark-dev \
   clang libclang-rt-14-dev \
   sptk netpbm \
   g++-mingw-w64-x86-64-posix wine wine64

@@ -8,3 +8,4 @@ export CI="${CI:-true}"
 bash scripts/install-test-deps.sh
 cmake --workflow --preset ci
 cmake --workflow --preset asan
+bash scripts/test-windows.sh

@@ -28,6 +28,8 @@ fs::path scratchRoot() {
 
 }  // namespace
 
+bool targetIsWindows() { return setting("VOWELSTART_EXE_SUFFIX", "") == ".exe"; }
+
 std::string lines(std::string_view text) {
   if (setting("VOWELSTART_LINE_END", "lf") != "crlf") return std::string(text);
   std::string converted;

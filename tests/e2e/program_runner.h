@@ -7,6 +7,7 @@
 //   VOWELSTART_EXE_SUFFIX suffix of tool executables, e.g. ".exe"
 //   VOWELSTART_FIXTURES   folder of the fixture_* tools
 //   VOWELSTART_LINE_END   "crlf" when the program writes CR LF line ends
+// A suffix ".exe" marks the program under test as the Windows build.
 #pragma once
 
 #include <filesystem>
@@ -25,6 +26,9 @@ struct ProgramRun {
 // Standard output and error go to files, never pipes: a wine server started
 // by the run would otherwise hold a pipe open long after the run ended.
 ProgramRun runProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir);
+
+// Whether the program under test is the Windows build (run under wine).
+bool targetIsWindows();
 
 // Text as the program writes it: each "\n" becomes the platform's line end.
 std::string lines(std::string_view text);

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -106,17 +107,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- refused settings and time points, failing tool chains --------------------
 
+// On Windows the chain runs through cmd.exe, which reports no stage's own
+// status but the last one's; a stage's failure shows there only by what it
+// wrote to stderr.
+enum class Platforms { All, PosixOnly };
+
 struct FailureCase {
   const char* name;
   std::vector<std::string> tools;
   std::vector<std::string> args;
   std::vector<std::string> diagnosticParts;  // all in the one stderr line
+  std::vector<std::string> posixParts = {};  // besides, where each stage's status is known
+  Platforms platforms = Platforms::All;
 };
 
 class FailureTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailureTest, WritesOneDiagnosticAndTheFailureForm) {
   const FailureCase& c = GetParam();
+  if (c.platforms == Platforms::PosixOnly && e2e::targetIsWindows())
+    GTEST_SKIP() << "a stage's own status is not known on Windows";
   Workspace workspace(c.tools);
   // Enough features to fill the pipes, so early enders break upstream pipes.
   workspace.features(std::vector<float>(1 << 18, 1.0f));
@@ -124,6 +134,9 @@ TEST_P(FailureTest, WritesOneDiagnosticAndTheFailureForm) {
   EXPECT_EQ(run.out, "-1");
   EXPECT_EQ(run.status, 1);
   for (const std::string& part : c.diagnosticParts) EXPECT_THAT(run.err, HasSubstr(part));
+  if (!e2e::targetIsWindows()) {
+    for (const std::string& part : c.posixParts) EXPECT_THAT(run.err, HasSubstr(part));
+  }
   const std::string lineEnd = lines("\n");
   ASSERT_GE(run.err.size(), lineEnd.size());
   EXPECT_EQ(run.err.find(lineEnd), run.err.size() - lineEnd.size()) << "one line: " << run.err;
@@ -157,18 +170,24 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MissingToolFolder", kPassingTools, {"-d", "nowhere", "features.bin", "1"},
                     {"makeMFCC(): ", "wavdump"}},
         FailureCase{"MissingWavFile", kPassingTools, {"-d", "tools", "missing.wav", "1"},
-                    {"makeMFCC(): ", "wavdump", "status 2", "cannot open missing.wav"}},
+                    {"makeMFCC(): ", "wavdump", ": wavdump: cannot open missing.wav"},
+                    {"status 2"}},
         FailureCase{"FailingStage", {"pass", "fail", "pass", "pass"},
                     {"-d", "tools", "features.bin", "1"},
-                    {"makeMFCC(): ", "frame", "status 3: frame: deliberate failure"}},
+                    {"makeMFCC(): ", "frame", ": frame: deliberate failure"},
+                    {"status 3"}},
         // mfcc ends without reading: the stages before it die of a broken
         // pipe, and the diagnostic still names mfcc.
         FailureCase{"LastStageFailsFirst", {"pass", "pass", "pass", "fail"},
                     {"-d", "tools", "features.bin", "1"},
                     {"makeMFCC(): ", "mfcc", "status 3: mfcc: deliberate failure"}},
+        // An early stage that aborts silently is seen only by its status.
         FailureCase{"AbortingStage", {"abort", "pass", "pass", "pass"},
                     {"-d", "tools", "features.bin", "1"},
-                    {"makeMFCC(): ", "wavdump"}}),
+                    {"makeMFCC(): ", "wavdump"}, {}, Platforms::PosixOnly},
+        FailureCase{"AbortingLastStage", {"pass", "pass", "pass", "abort"},
+                    {"-d", "tools", "features.bin", "1"},
+                    {"makeMFCC(): ", "mfcc"}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // --- the search, through the whole run ---------------------------------------
@@ -265,20 +284,27 @@ std::string nulTerminated(const std::vector<std::string>& words) {
   return joined;
 }
 
-// Paths reach the tools as single arguments, character for character.
+// Paths reach the tools as single arguments, character for character. A "/"
+// in a name is a subfolder, written with the platform's separator.
 class HostilePathTest : public ::testing::TestWithParam<std::string> {};
+
+std::string nativePath(std::string path) {
+  if (e2e::targetIsWindows()) std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
 
 TEST_P(HostilePathTest, WavPathAndToolFolderReachTheToolsUnchanged) {
   const std::string& name = GetParam();
   Workspace workspace;
   const fs::path toolDir = workspace.work() / ("tools " + name);
   e2e::makeToolDir(toolDir, kPassingTools);
-  const std::string wavPath = "./" + name + ".bin";
-  workspace.features(kBoundary, wavPath);
+  fs::create_directories((workspace.work() / (name + ".bin")).parent_path());
+  workspace.features(kBoundary, name + ".bin");
+  const std::string wavPath = nativePath("./" + name + ".bin");
   fs::create_directories(workspace.work() / "args");
   ::setenv("FIXTURE_ARGS_DIR", "args", 1);
   const ProgramRun run = workspace.run(
-      {"-d", "tools " + name, "-m", "1", "-s1", "3", "-s2", "1", wavPath, "0.03"});
+      {"-d", nativePath("tools " + name), "-m", "1", "-s1", "3", "-s2", "1", wavPath, "0.03"});
   ::unsetenv("FIXTURE_ARGS_DIR");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, lines("0.011610\n"));
@@ -286,11 +312,58 @@ TEST_P(HostilePathTest, WavPathAndToolFolderReachTheToolsUnchanged) {
             nulTerminated({"-1", "-f", wavPath}));
   EXPECT_EQ(e2e::readFile(workspace.work() / "args" / "mfcc.args"),
             nulTerminated({"-l", "4096", "-f", "44", "-m", "1", "-n", "1", "-c", "15", "-w", "0"}));
+  EXPECT_TRUE(e2e::leftoverFeatureFiles(workspace.work()).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, HostilePathTest,
-                         ::testing::Values("blank s", "quote\"s'", "semi;colon", "pipe|and&",
-                                           "$(touch hacked)", "`touch hacked`", "star*?",
-                                           "new\nline", "-leading", "percent%HOME%"));
+// Names a Windows file can have, with all that cmd.exe would take as syntax;
+// OS and HOME are variables that cmd would expand.
+std::vector<std::string> hostileNames() {
+  if (e2e::targetIsWindows())
+    return {"blank s", "amp&and", "caret^x", "par(en)s",
+            "percent%OS%", "sub/%HOME%x", "lone%", "bang!OS!", "semi;colon,comma=eq@",
+            "-leading", "all sp&^()%OS%!x"};
+  return {"blank s", "quote\"s'", "semi;colon", "pipe|and&", "$(touch hacked)", "`touch hacked`",
+          "star*?", "new\nline", "-leading", "percent%HOME%"};
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HostilePathTest, ::testing::ValuesIn(hostileNames()));
+
+// On Windows, a path that no quoting for cmd.exe can pass is refused before
+// anything runs: a '"' in it, or a '\' at its end.
+struct RefusedCase {
+  const char* name;
+  std::string toolDir;
+  std::string wavFile;
+  std::string refusedPath;
+};
+
+class RefusedPathTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedPathTest, FailsWithOneLineAndRunsNoTool) {
+  if (!e2e::targetIsWindows()) GTEST_SKIP() << "every path can be passed on POSIX";
+  const RefusedCase& c = GetParam();
+  Workspace workspace;
+  fs::create_directories(workspace.work() / "args");
+  ::setenv("FIXTURE_ARGS_DIR", "args", 1);
+  const ProgramRun run = workspace.run({"-d", c.toolDir, c.wavFile, "1"});
+  ::unsetenv("FIXTURE_ARGS_DIR");
+  EXPECT_EQ(run.out, "-1");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, lines("makeMFCC(): cannot pass " + c.refusedPath + " to cmd.exe: " +
+                           (c.refusedPath.back() == '\\' ? "it ends in a backslash\n"
+                                                         : "it contains a double quote\n")));
+  EXPECT_TRUE(fs::is_empty(workspace.work() / "args"));
+  EXPECT_TRUE(e2e::leftoverFeatureFiles(workspace.work()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RefusedPathTest,
+                         ::testing::Values(
+                             RefusedCase{"QuoteInWavPath", "tools", "say \"a\".bin", "say \"a\".bin"},
+                             RefusedCase{"TrailingBackslash", "tools", "folder\\", "folder\\"},
+                             RefusedCase{"QuoteInToolFolder", "to\"ols", "features.bin",
+                                         "to\"ols\\wavdump"}),
+                         [](const ::testing::TestParamInfo<RefusedCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

@@ -113,6 +113,11 @@ StageOutcome exited(int status, std::string line = "") {
   outcome.firstErrorLine = std::move(line);
   return outcome;
 }
+StageOutcome complained(std::string line, int status = 0) {
+  StageOutcome outcome = exited(status, std::move(line));
+  outcome.complained = true;
+  return outcome;
+}
 StageOutcome killed(int signal) {
   StageOutcome outcome;
   outcome.signal = signal;
@@ -148,6 +153,15 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{"OnlyABrokenPipe", {killed(SIGPIPE), ok(), ok(), ok()},
                   "makeMFCC(): t/wavdump was killed by signal " + std::to_string(SIGPIPE) +
                       " (" + strsignal(SIGPIPE) + ")"},
+        // Statuses unknown (Windows): the stage that wrote to stderr is blamed,
+        // before a status that only the last stage's exit reported.
+        ChainCase{"ComplainedWithoutStatus",
+                  {ok(), complained("frame: bad input"), ok(), exited(1)},
+                  "makeMFCC(): t/frame failed: frame: bad input"},
+        ChainCase{"ComplainedWithStatus", {ok(), ok(), ok(), complained("mfcc: bad", 3)},
+                  "makeMFCC(): t/mfcc exited with status 3: mfcc: bad"},
+        ChainCase{"ComplainedWithBlankLine", {ok(), ok(), complained(""), ok()},
+                  "makeMFCC(): t/window failed"},
         ChainCase{"KilledStage", {ok(), ok(), killed(SIGKILL), ok()},
                   "makeMFCC(): t/window was killed by signal " + std::to_string(SIGKILL) + " (" +
                       strsignal(SIGKILL) + ")"}),

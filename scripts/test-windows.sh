@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The Windows build, proved under wine: cross-builds vowelstart.exe, the
+# fixture tools and the Windows-only checks with MinGW-w64, makes a throwaway
+# headless wine prefix, and runs
+#   - the Windows-only checks (ctest --preset mingw, each run through
+#     scripts/wine-run.sh),
+#   - the end-to-end suite, a Linux program, against vowelstart.exe under wine,
+#   - the real chain: vowelstart.exe and our cross-built tools on the example
+#     recording must print what the Linux build prints.
+# Exits non-zero when anything fails. Needs the packages of
+# scripts/install-test-deps.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+
+cmake --preset mingw
+cmake --build --preset mingw -j2
+cmake --preset ci
+cmake --build --preset ci -j2 --target e2e_tests vowelstart wavdump frame window mfcc
+
+scratch="$(mktemp -d)"
+stop_wine() {
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+  rm -rf "$scratch"
+}
+trap stop_wine EXIT
+
+unset DISPLAY WAYLAND_DISPLAY
+export WINEPREFIX="$scratch/wine"
+export WINEDEBUG=-all                                          # no wine noise on stderr
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="  # no Mono/Gecko, nothing in $HOME
+# The wine server keeps the stderr of whatever starts it: never a pipe.
+wineboot --init >/dev/null 2>&1 </dev/null
+
+failed=0
+ctest --preset mingw || failed=1
+
+mkdir "$scratch/e2e"
+VOWELSTART_PROGRAM="$root/build/mingw/bin/vowelstart.exe" \
+VOWELSTART_EMULATOR=wine \
+VOWELSTART_EXE_SUFFIX=.exe \
+VOWELSTART_FIXTURES="$root/build/mingw/fixtures" \
+VOWELSTART_LINE_END=crlf \
+VOWELSTART_SCRATCH="$scratch/e2e" \
+  "$root/build/ci/bin/e2e_tests" || failed=1
+
+# The points inside the example's vowels, from examples/README.md.
+bash tests/windows/compare-real-chain.sh "$root/build/ci/bin" "$root/build/mingw/bin" \
+  "$root/examples/vowels.wav" 0.29 0.83 1.76 2.70 || failed=1
+
+if [ "$failed" -ne 0 ]; then
+  echo "test-windows: FAILED" >&2
+  exit 1
+fi
+echo "test-windows: all Windows tests passed under wine"
