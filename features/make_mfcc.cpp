@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 #include "common/run_failure.h"
 
@@ -44,6 +45,14 @@ std::string describeStage(const ToolStage& stage, const StageOutcome& outcome) {
 }
 
 }  // namespace
+
+FeatureFile::FeatureFile(FeatureFile&& other) noexcept
+    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, -1)) {
+  other.path_.clear();
+}
+
+// Removing is the platform's; see tool_chain_*.cpp.
+FeatureFile::~FeatureFile() { remove(); }
 
 std::vector<ToolStage> buildToolChain(const std::string& wavFile, const Settings& settings) {
   const auto toolPath = [&](const char* name) {

@@ -162,13 +162,6 @@ FeatureFile FeatureFile::create() {
   throw RunFailure("makeMFCC(): cannot create a unique feature file in the current directory");
 }
 
-FeatureFile::FeatureFile(FeatureFile&& other) noexcept
-    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, -1)) {
-  other.path_.clear();
-}
-
-FeatureFile::~FeatureFile() { remove(); }
-
 void FeatureFile::remove() {
   handle_ = -1;
   if (!path_.empty()) DeleteFileA(path_.c_str());
