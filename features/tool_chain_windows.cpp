@@ -102,6 +102,14 @@ class ErrorFile {
   std::string path_;
 };
 
+std::string systemInterpreterPath() {
+  char folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH)
+    throw RunFailure("makeMFCC(): cannot find the system folder: " + systemMessage(GetLastError()));
+  return std::string(folder, length) + "\\cmd.exe";
+}
+
 std::string quoteOrRefuse(const std::string& path) {
   if (auto quoted = quoteForCmd(path)) return *quoted;
   const char* reason = path.find('"') != std::string::npos ? "it contains a double quote"
@@ -183,7 +191,11 @@ std::vector<StageOutcome> runToolChain(const std::vector<ToolStage>& stages,
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
+  // The interpreter is named by its full path in the system folder: by name
+  // alone, Windows would first look in our own and the current folder, where
+  // a planted cmd.exe would run instead.
+  const std::string interpreter = systemInterpreterPath();
+  if (!CreateProcessA(interpreter.c_str(), commandLine.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
                       nullptr, nullptr, &startup, &process))
     throw RunFailure("makeMFCC(): cannot start cmd.exe: " + systemMessage(GetLastError()));
   CloseHandle(process.hThread);

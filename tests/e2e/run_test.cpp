@@ -277,6 +277,21 @@ TEST(ConcurrentRuns, EachRunInOneFolderGetsItsOwnFeatures) {
   EXPECT_TRUE(e2e::leftoverFeatureFiles(workspace.work()).empty());
 }
 
+// A cmd.exe planted in the current folder must not stand in for the system's
+// interpreter: here it is a tool that fails, so running it would fail the run.
+TEST(PlantedInterpreter, TheSystemCmdRunsTheChain) {
+  if (!e2e::targetIsWindows()) GTEST_SKIP() << "no command interpreter on POSIX";
+  Workspace workspace;
+  e2e::makeToolDir(workspace.work() / "planted", {"fail", "fail", "fail", "fail"});
+  fs::copy_file(workspace.work() / "planted" / "wavdump.exe", workspace.work() / "cmd.exe");
+  workspace.features(kBoundary);
+  const ProgramRun run = workspace.run({"-d", "tools", "-m", "1", "-s1", "3", "-s2", "1",
+                                        "features.bin", "0.03"});
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, lines("0.011610\n"));
+  EXPECT_EQ(run.status, 0);
+}
+
 // The fixture tools record their arguments each followed by a NUL.
 std::string nulTerminated(const std::vector<std::string>& words) {
   std::string joined;
