@@ -36,14 +36,23 @@ wineboot --init >/dev/null 2>&1 </dev/null
 failed=0
 ctest --preset mingw || failed=1
 
-mkdir "$scratch/e2e"
-VOWELSTART_PROGRAM="$root/build/mingw/bin/vowelstart.exe" \
-VOWELSTART_EMULATOR=wine \
-VOWELSTART_EXE_SUFFIX=.exe \
-VOWELSTART_FIXTURES="$root/build/mingw/fixtures" \
-VOWELSTART_LINE_END=crlf \
-VOWELSTART_SCRATCH="$scratch/e2e" \
-  "$root/build/ci/bin/e2e_tests" || failed=1
+run_e2e() {
+  mkdir -p "$scratch/e2e"
+  VOWELSTART_PROGRAM="$root/build/mingw/bin/vowelstart.exe" \
+  VOWELSTART_EMULATOR=wine \
+  VOWELSTART_EXE_SUFFIX=.exe \
+  VOWELSTART_FIXTURES="$root/build/mingw/fixtures" \
+  VOWELSTART_LINE_END=crlf \
+  VOWELSTART_SCRATCH="$scratch/e2e" \
+    "$root/build/ci/bin/e2e_tests" "$@"
+}
+# Wine's cmd.exe has been seen, rarely, not to find a tool that is there
+# (twice in about a thousand test runs here). A failing suite runs once more; the
+# first failure stays in the log above, and a second failure is final.
+if ! run_e2e; then
+  echo "test-windows: the end-to-end suite failed under wine; running it once more" >&2
+  run_e2e || failed=1
+fi
 
 # The points inside the example's vowels, from examples/README.md.
 bash tests/windows/compare-real-chain.sh "$root/build/ci/bin" "$root/build/mingw/bin" \
