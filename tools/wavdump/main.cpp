@@ -10,12 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "tools/dsp/binary_stdio.h"
+#include "tools/dsp/float_stream.h"
 #include "tools/dsp/wav_file.h"
 
 namespace {
@@ -93,16 +96,14 @@ int dump(const std::string& path, unsigned long channel) {
   WavChannelReader reader(in, header, static_cast<std::uint16_t>(channel - 1));
   std::vector<float> samples;
   samples.reserve(reader.blockFrames());
-  int writeError = 0;
-  while (const std::size_t count = reader.readBlock(samples)) {
-    if (std::fwrite(samples.data(), sizeof(float), count, stdout) != count) {
-      writeError = errno != 0 ? errno : EIO;
-      break;
-    }
+  try {
+    vowelstart::dsp::FloatWriter out(stdout);
+    while (const std::size_t count = reader.readBlock(samples))
+      out.write(std::span<const float>(samples.data(), count));
+    out.finish();
+  } catch (const std::runtime_error& error) {
+    return fileError("standard output", error.what());
   }
-  if (writeError == 0 && std::fflush(stdout) != 0) writeError = errno != 0 ? errno : EIO;
-  if (writeError != 0)
-    return fileError("standard output", std::string("write error: ") + std::strerror(writeError));
   if (reader.readFailed()) return readError(path, "read error in the sample data");
   return EXIT_SUCCESS;
 }
