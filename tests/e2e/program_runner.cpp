@@ -40,16 +40,7 @@ std::string lines(std::string_view text) {
   return converted;
 }
 
-ScratchDir::ScratchDir() {
-  std::string pattern = (scratchRoot() / "vowelstart-e2e-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
+ScratchDir::ScratchDir() : vowelstart::testing::ScratchDir(scratchRoot()) {}
 
 ProgramRun runProgram(const std::vector<std::string>& args, const fs::path& workDir) {
   // The captures live beside workDir, so that workDir holds only what the
@@ -112,12 +103,6 @@ void writeFloats(const fs::path& path, const std::vector<float>& values) {
             static_cast<std::streamsize>(values.size() * sizeof(float)));
 }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 std::vector<std::string> leftoverFeatureFiles(const fs::path& dir) {
   std::vector<std::string> names;

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tool_runner.h"
+
 namespace e2e {
 
 struct ProgramRun {
@@ -33,17 +35,10 @@ bool targetIsWindows();
 // Text as the program writes it: each "\n" becomes the platform's line end.
 std::string lines(std::string_view text);
 
-// A folder of its own for one test, removed afterwards.
-class ScratchDir {
- public:
+// A folder of its own for one test, removed afterwards; under
+// VOWELSTART_SCRATCH when that is set.
+struct ScratchDir : vowelstart::testing::ScratchDir {
   ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
 };
 
 // Makes toolDir hold wavdump, frame, window and mfcc, each a copy of the
@@ -51,7 +46,7 @@ class ScratchDir {
 void makeToolDir(const std::filesystem::path& toolDir, const std::vector<std::string>& behaviours);
 
 void writeFloats(const std::filesystem::path& path, const std::vector<float>& values);
-std::string readFile(const std::filesystem::path& path);
+using vowelstart::testing::readFile;
 
 // Names in dir that begin with ".tmp.mfcc": feature files a run left behind.
 std::vector<std::string> leftoverFeatureFiles(const std::filesystem::path& dir);

@@ -53,8 +53,8 @@ ToolRun runTool(const fs::path& program, const std::vector<std::string>& args, c
   return run;
 }
 
-ScratchDir::ScratchDir() {
-  std::string pattern = (fs::temp_directory_path() / "vowelstart-tools-XXXXXX").string();
+ScratchDir::ScratchDir(const fs::path& root) {
+  std::string pattern = (root / "vowelstart-test-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }

@@ -24,10 +24,10 @@ struct RunOptions {
 ToolRun runTool(const std::filesystem::path& program, const std::vector<std::string>& args,
                 const RunOptions& options = {});
 
-// A folder of its own for one test, removed afterwards.
+// A folder of its own for one test, made under `root`, removed afterwards.
 class ScratchDir {
  public:
-  ScratchDir();
+  explicit ScratchDir(const std::filesystem::path& root = std::filesystem::temp_directory_path());
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
