@@ -1,29 +1,50 @@
 #include "cli/run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "cli/options.h"
 #include "common/matrix.h"
+#include "common/one_line.h"
 #include "common/run_failure.h"
+#include "features/chain_platform.h"
 #include "features/make_mfcc.h"
-#include "features/mfcc_frames.h"
+#include "features/read_mfcc.h"
 #include "image/write_ppm.h"
 #include "search/find_vowel_start.h"
 
 namespace vowelstart {
 namespace {
 
+// Results that cannot be written are lost, which no status 0 may hide.
+// Nothing more goes to standard output: what reached it is unknown.
+[[noreturn]] void failWrite(int error) {
+  std::fprintf(stderr, "vowelstart: cannot write the results: %s\n", std::strerror(error));
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+// The results are complete only once they are out of our buffers: flushed,
+// and the stream closed without error.
+void finishOutput(bool outputWasClosed) {
+  if (outputWasClosed) failWrite(EBADF);
+  if (std::fflush(stdout) != 0) failWrite(errno);
+  if (std::ferror(stdout)) failWrite(EIO);
+  if (std::fclose(stdout) != 0) failWrite(errno);
+}
+
 [[noreturn]] void printUsage(const std::string& programName, const Settings& settings) {
   writeUsage(stderr, programName, settings);
   failExit();
 }
 
-int run(const std::vector<std::string>& args) {
+int run(const std::vector<std::string>& args, bool outputWasClosed) {
   const std::string programName = args.empty() ? "vowelstart" : args[0];
   const ParsedOptions parsed = parseOptions(args);
   const CommandLine& commandLine = parsed.commandLine;
@@ -37,9 +58,9 @@ int run(const std::vector<std::string>& args) {
 
   MFCCFrames frames;
   {
-    FeatureFile featureFile = FeatureFile::create();
+    FeatureFile featureFile = createFeatureFile();
     makeMFCC(commandLine.wavFile, featureFile, settings);
-    frames = readMFCC(featureFile.path(), settings.mfccDim);
+    frames = readMFCC(featureFile, settings.mfccDim);
   }  // the feature file is removed here, and on every way out above
 
   // A point's block never holds more rows or columns than there are frames,
@@ -54,13 +75,15 @@ int run(const std::vector<std::string>& args) {
   for (const double pointSec : points.seconds) {
     last = findVowelStart(pointSec, frames, settings, distMatrix,
                           settings.ppmOutput ? &markMatrix : nullptr);
-    if (!settings.ppmOutput) std::printf("%f\n", last.startSec);
+    if (!settings.ppmOutput && std::printf("%f\n", last.startSec) < 0) failWrite(errno);
   }
   // Without a point there is nothing to draw: the image then has no pixels.
-  if (settings.ppmOutput) writePPM(markMatrix, distMatrix, markMatrix, last.rows, last.cols);
+  if (settings.ppmOutput && !writePPM(markMatrix, distMatrix, markMatrix, last.rows, last.cols))
+    failWrite(errno);
 
   freeMatrix(distMatrix, bufferRows);
   if (settings.ppmOutput) freeMatrix(markMatrix, bufferRows);
+  finishOutput(outputWasClosed);
   return 0;
 }
 
@@ -71,11 +94,12 @@ void failExit() {
   std::exit(1);
 }
 
-int runVowelStart(int argc, char** argv) {
+int runVowelStart(int argc, char** argv, bool outputWasClosed) {
   try {
-    return run(std::vector<std::string>(argv, argv + argc));
+    return run(std::vector<std::string>(argv, argv + argc), outputWasClosed);
   } catch (const RunFailure& failure) {
-    if (*failure.what() != '\0') std::fprintf(stderr, "%s\n", failure.what());
+    if (*failure.what() != '\0')
+      std::fprintf(stderr, "%s\n", escapeControlCharacters(failure.what()).c_str());
   } catch (const std::bad_alloc&) {
     std::fputs("vowelstart: out of memory\n", stderr);
   } catch (const std::length_error&) {

@@ -18,7 +18,7 @@ int cutToInt(double value) {
 
 }  // namespace
 
-void writePPM(const Matrix& red, const Matrix& green, const Matrix& blue, int width, int height,
+bool writePPM(const Matrix& red, const Matrix& green, const Matrix& blue, int width, int height,
               std::FILE* out) {
   width = std::max(width, 0);
   height = std::max(height, 0);
@@ -42,15 +42,18 @@ void writePPM(const Matrix& red, const Matrix& green, const Matrix& blue, int wi
     }
   }
 
-  std::fprintf(out, "P3\n%d %d\n%d\n", width, height, cutToInt(maximum - minimum));
+  if (std::fprintf(out, "P3\n%d %d\n%d\n", width, height, cutToInt(maximum - minimum)) < 0)
+    return false;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const auto cx = static_cast<std::size_t>(x);
       const auto cy = static_cast<std::size_t>(y);
-      std::fprintf(out, "%d %d %d\n", cutToInt(red[cx][cy] - minimum),
-                   cutToInt(green[cx][cy] - minimum), cutToInt(blue[cx][cy] - minimum));
+      if (std::fprintf(out, "%d %d %d\n", cutToInt(red[cx][cy] - minimum),
+                       cutToInt(green[cx][cy] - minimum), cutToInt(blue[cx][cy] - minimum)) < 0)
+        return false;
     }
   }
+  return true;
 }
 
 }  // namespace vowelstart

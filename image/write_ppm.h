@@ -13,8 +13,9 @@ namespace vowelstart {
 
 // Writes width x height pixels, each channel the cell value minus the
 // smallest value shown, cut toward zero. A negative extent is written as 0;
-// NaN never counts as smallest or largest and is written as 0.
-void writePPM(const Matrix& red, const Matrix& green, const Matrix& blue, int width, int height,
+// NaN never counts as smallest or largest and is written as 0. False as soon
+// as a write fails, with errno saying why.
+bool writePPM(const Matrix& red, const Matrix& green, const Matrix& blue, int width, int height,
               std::FILE* out = stdout);
 
 }  // namespace vowelstart

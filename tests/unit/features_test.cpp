@@ -1,15 +1,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "common/run_failure.h"
-#include "features/make_mfcc.h"
-#include "features/mfcc_frames.h"
+#include "features/chain_platform.h"
+#include "features/read_mfcc.h"
+#include "features/tool_chain.h"
+#include "features/unnamed_file_posix.h"
 
 namespace vowelstart {
 namespace {
@@ -36,18 +43,23 @@ class ReadMFCCTest : public ::testing::Test {
   fs::path dir_;
 };
 
+// A feature file known by its name, as on Windows; removed with the object.
+FeatureFile namedFeatureFile(const std::string& path) { return FeatureFile(nullptr, path, path); }
+
 TEST_F(ReadMFCCTest, EmptyFileGivesNoFrames) {
-  const MFCCFrames frames = readMFCC(fileWithBytes(0), 30);
+  FeatureFile file = namedFeatureFile(fileWithBytes(0));
+  const MFCCFrames frames = readMFCC(file, 30);
   EXPECT_EQ(frames.frameCount, 0);
   EXPECT_TRUE(frames.vectors.empty());
 }
 
 TEST_F(ReadMFCCTest, CutsTheFileIntoWholeFramesAndIgnoresTheRest) {
   const std::string path = fileWithBytes(250);  // 2 frames of 120 bytes, 10 left over
-  const MFCCFrames frames = readMFCC(path, 30);
+  std::ifstream in(path, std::ios::binary);
+  FeatureFile file = namedFeatureFile(path);
+  const MFCCFrames frames = readMFCC(file, 30);
   ASSERT_EQ(frames.frameCount, 2);
   ASSERT_EQ(frames.vectors.size(), 2u);
-  std::ifstream in(path, std::ios::binary);
   for (const std::vector<float>& row : frames.vectors) {
     ASSERT_EQ(row.size(), 30u);
     std::vector<float> expected(30);
@@ -58,11 +70,70 @@ TEST_F(ReadMFCCTest, CutsTheFileIntoWholeFramesAndIgnoresTheRest) {
 
 TEST_F(ReadMFCCTest, MissingFileNamesThePath) {
   const std::string path = (dir_ / "absent").string();
+  FeatureFile file = namedFeatureFile(path);
   try {
-    readMFCC(path, 30);
+    readMFCC(file, 30);
     FAIL() << "no failure";
   } catch (const RunFailure& failure) {
     EXPECT_EQ(std::string(failure.what()), "readMFCC(): read open error(" + path + ")");
+  }
+}
+
+TEST_F(ReadMFCCTest, ANamedFileGoesWithItsOwner) {
+  const std::string path = fileWithBytes(120);
+  {
+    FeatureFile file = namedFeatureFile(path);
+    FeatureFile moved = std::move(file);
+    EXPECT_EQ(readMFCC(moved, 30).frameCount, 1);
+  }
+  EXPECT_FALSE(fs::exists(path));
+}
+
+// The feature file on POSIX: in $TMPDIR, without a name from the start, so
+// that the folder never shows it; what is written to its descriptor (as the
+// last stage writes) is what readMFCC loads.
+TEST_F(ReadMFCCTest, TheFeatureFileHasNoNameAndReadsBackWhatWasWritten) {
+  ::setenv("TMPDIR", dir_.c_str(), 1);
+  FeatureFile file = createFeatureFile();
+  ::unsetenv("TMPDIR");
+  EXPECT_TRUE(fs::is_empty(dir_));
+  EXPECT_EQ(file.path(), "");
+  EXPECT_EQ(file.description(), "unnamed feature file in " + dir_.string());
+  const float values[3] = {1.5f, -2.0f, 7.25f};
+  const int fd = ::fileno(file.stream());
+  ASSERT_EQ(::write(fd, values, sizeof values), static_cast<ssize_t>(sizeof values));
+  const MFCCFrames frames = readMFCC(file, 1);
+  ASSERT_EQ(frames.frameCount, 3);
+  EXPECT_EQ(frames.vectors[2][0], 7.25f);
+}
+
+TEST_F(ReadMFCCTest, AFeatureFileThatCannotBeMadeNamesTheFolderAndTheCause) {
+  const std::string missing = (dir_ / "missing").string();
+  ::setenv("TMPDIR", missing.c_str(), 1);
+  try {
+    createFeatureFile();
+    ADD_FAILURE() << "no failure";
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(std::string(failure.what()),
+              "makeMFCC(): cannot create the feature file in " + missing +
+                  ": No such file or directory");
+  }
+  ::unsetenv("TMPDIR");
+}
+
+// Both ways to a file without a name: the file system's own, and the
+// portable one that removes a random name at once.
+TEST_F(ReadMFCCTest, UnnamedFilesArePrivateAndLeaveNoName) {
+  for (const auto create : {&createUnnamedFile, &createUnlinkedFile}) {
+    const int fd = create(dir_.string());
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    struct stat status {};
+    ASSERT_EQ(::fstat(fd, &status), 0);
+    EXPECT_EQ(status.st_nlink, 0u);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_TRUE(fs::is_empty(dir_));
+    ::close(fd);
   }
 }
 
@@ -72,10 +143,10 @@ TEST(ReadMFCCFrames, AShortReadIsAReadError) {
   ASSERT_NE(stream, nullptr);
   // The size promised one frame of 30 floats, 120 bytes; only 100 arrive.
   try {
-    readMFCCFrames(stream, 1, 30, "./.tmp.mfcc.x");
+    readMFCCFrames(stream, 1, 30, "unnamed feature file in /tmp");
     FAIL() << "no failure";
   } catch (const RunFailure& failure) {
-    EXPECT_EQ(std::string(failure.what()), "readMFCC(): read error(./.tmp.mfcc.x)");
+    EXPECT_EQ(std::string(failure.what()), "readMFCC(): read error(unnamed feature file in /tmp)");
   }
   std::fclose(stream);
 }
@@ -100,32 +171,53 @@ TEST(BuildToolChain, PassesSettingsInDecimalAndAlwaysAddsTheSeparator) {
             (Args{"-l", "1000", "-f", "44", "-m", "12", "-n", "12", "-c", "15", "-w", "0"}));
 }
 
+TEST(ErrorLineCollector, KeepsTheFirstNonEmptyLineInAnyPieces) {
+  ErrorLineCollector collector;
+  EXPECT_FALSE(collector.wroteAnything());
+  for (const char* piece : {"\r\n", "\nfra", "me: bad", " input\r\nsecond line\n"})
+    collector.add(piece, std::strlen(piece));
+  EXPECT_TRUE(collector.wroteAnything());
+  EXPECT_EQ(collector.line(), "frame: bad input");
+
+  ErrorLineCollector talkative;
+  const std::string long_line(1000, 'x');
+  talkative.add(long_line.data(), long_line.size());
+  EXPECT_EQ(talkative.line(), std::string(400, 'x'));
+}
+
 struct ChainCase {
   const char* name;
-  std::vector<StageOutcome> outcomes;
+  std::vector<StageEnd> outcomes;
   std::optional<std::string> diagnostic;
 };
 
-StageOutcome ok() { return {}; }
-StageOutcome exited(int status, std::string line = "") {
-  StageOutcome outcome;
+StageEnd ok() { return {}; }
+StageEnd exited(int status, std::string line = "") {
+  StageEnd outcome;
   outcome.exitStatus = status;
   outcome.firstErrorLine = std::move(line);
   return outcome;
 }
-StageOutcome complained(std::string line, int status = 0) {
-  StageOutcome outcome = exited(status, std::move(line));
+StageEnd complained(std::string line, int status = 0) {
+  StageEnd outcome = exited(status, std::move(line));
   outcome.complained = true;
   return outcome;
 }
-StageOutcome killed(int signal) {
-  StageOutcome outcome;
+StageEnd killed(int signal) {
+  StageEnd outcome;
   outcome.signal = signal;
+  outcome.signalName = strsignal(signal);
+  outcome.brokenPipe = signal == SIGPIPE;
   return outcome;
 }
-StageOutcome notStarted(std::string error) {
-  StageOutcome outcome;
+StageEnd notStarted(std::string error) {
+  StageEnd outcome;
   outcome.startError = std::move(error);
+  return outcome;
+}
+StageEnd notWaitedFor(std::string error) {
+  StageEnd outcome;
+  outcome.waitError = std::move(error);
   return outcome;
 }
 
@@ -147,6 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "makeMFCC(): t/wavdump exited with status 2: wavdump: cannot open in.wav"},
         ChainCase{"CannotStart", {killed(SIGPIPE), notStarted("No such file or directory"), ok(), ok()},
                   "makeMFCC(): cannot start t/frame: No such file or directory"},
+        // An end that cannot be learnt is never taken for a success.
+        ChainCase{"CannotWait", {notWaitedFor("No child processes"), ok(), ok(), ok()},
+                  "makeMFCC(): cannot wait for t/wavdump: No child processes"},
         ChainCase{"BrokenPipesAreNotTheCause",
                   {killed(SIGPIPE), killed(SIGPIPE), killed(SIGPIPE), exited(1)},
                   "makeMFCC(): t/mfcc exited with status 1"},

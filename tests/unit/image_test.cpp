@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,7 @@ std::string ppmText(const Matrix& red, const Matrix& green, const Matrix& blue, 
   char* buffer = nullptr;
   std::size_t size = 0;
   std::FILE* out = open_memstream(&buffer, &size);
-  writePPM(red, green, blue, width, height, out);
+  EXPECT_TRUE(writePPM(red, green, blue, width, height, out));
   std::fclose(out);
   std::string text(buffer, size);
   std::free(buffer);
@@ -59,6 +60,17 @@ INSTANTIATE_TEST_SUITE_P(
         PPMCase{"OnlyTheBlockCounts", {{1.0, 99.0}, {-50.0, 0.0}}, {{1.0, 0.0}, {0.0, 0.0}},
                 {{1.0, 0.0}, {0.0, 0.0}}, 1, 1, "P3\n1 1\n0\n0 0 0\n"}),
     [](const ::testing::TestParamInfo<PPMCase>& info) { return info.param.name; });
+
+// A failed write is reported, not lost: the image is part of the results.
+TEST(WritePPM, AFailedWriteIsReportedWithItsCause) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  std::setvbuf(full, nullptr, _IONBF, 0);
+  errno = 0;
+  EXPECT_FALSE(writePPM(kMarks, kDistances, kMarks, 2, 2, full));
+  EXPECT_EQ(errno, ENOSPC);
+  std::fclose(full);
+}
 
 }  // namespace
 }  // namespace vowelstart

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/run_failure.h"
-#include "features/make_mfcc.h"
-#include "features/tool_chain_windows.h"
+#include "features/cmd_line_windows.h"
+#include "features/tool_chain.h"
 
 namespace vowelstart {
 namespace {

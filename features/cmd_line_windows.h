@@ -1,12 +1,13 @@
 // Windows: the chain runs as one command line of cmd.exe. Building that line
-// is kept apart from starting it, so that the quoting can be tested alone.
+// is plain text work, kept apart from starting it so that the quoting can be
+// tested alone.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "features/make_mfcc.h"
+#include "features/tool_chain.h"
 
 namespace vowelstart {
 

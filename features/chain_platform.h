@@ -1,0 +1,34 @@
+// What each platform supplies to the feature chain, and nothing more: the
+// feature file's making, and the stages' start and wait. Everything else
+// (the stage table, the first-line capture, the failure's description, the
+// feature file's life) is shared. Implemented once per platform, in
+// chain_platform_posix.cpp and chain_platform_windows.cpp.
+#pragma once
+
+#include <vector>
+
+#include "features/feature_file.h"
+#include "features/tool_chain.h"
+
+namespace vowelstart {
+
+// What goes between toolDir and a tool's name: "/" or "\".
+extern const char kToolPathSeparator[];
+
+// Creates the run's private feature file in the system's temporary folder
+// (see feature_file.h). Throws RunFailure naming the folder and the cause.
+FeatureFile createFeatureFile();
+
+// Starts the stages joined by pipes, the first reading the null device and
+// the last writing into featureFile, waits for every one of them, and gives
+// back how each ended, with the first line of its standard error. A stage
+// after one that could not be started is not started. Throws RunFailure when
+// the chain cannot be set up at all.
+//
+// POSIX: a SIGINT, SIGTERM or SIGHUP while the stages run stops them, waits
+// for them, and then ends the program by that same signal.
+// Windows: the stages end whenever the program ends, however it ends.
+std::vector<StageEnd> runStages(const std::vector<ToolStage>& stages,
+                                FeatureFile& featureFile);
+
+}  // namespace vowelstart

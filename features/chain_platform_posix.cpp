@@ -1,0 +1,362 @@
+// POSIX: the four stages are started directly with posix_spawn, each with its
+// own argument vector, so no shell ever parses a path: whatever characters
+// the WAV path or the tool folder hold reach the tool unchanged. The feature
+// file has no name, and a termination signal while the stages run stops them
+// before the program ends by it.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "common/run_failure.h"
+#include "features/chain_platform.h"
+#include "features/unnamed_file_posix.h"
+
+extern char** environ;
+
+namespace vowelstart {
+
+const char kToolPathSeparator[] = "/";
+
+namespace {
+
+// Owns one descriptor; every descriptor we open is close-on-exec, so a stage
+// inherits only what its spawn actions hand it as 0, 1 and 2.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    reset(other.release());
+    return *this;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { reset(); }
+
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Pipe {
+  Descriptor read;
+  Descriptor write;
+};
+
+Pipe makePipe(int extraFlags = 0) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | extraFlags) != 0)
+    throw RunFailure(std::string("makeMFCC(): cannot create a pipe: ") + std::strerror(errno));
+  return {Descriptor(fds[0]), Descriptor(fds[1])};
+}
+
+// --- Signals while the stages run --------------------------------------------
+//
+// A handler can only reach globals. These two are set by ChainSignals before
+// any handler is installed, and cleared after the last one is removed.
+volatile std::sig_atomic_t gTerminationSignal = 0;
+int gWakeUpDescriptor = -1;  // write end of the self-pipe that wakes the wait
+
+constexpr std::array<int, 3> kTerminationSignals = {SIGINT, SIGTERM, SIGHUP};
+
+void wakeUp() {
+  const int savedErrno = errno;
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t ignored = ::write(gWakeUpDescriptor, &byte, 1);
+  errno = savedErrno;
+}
+
+extern "C" void onTerminationSignal(int signal) {
+  gTerminationSignal = signal;
+  wakeUp();
+}
+
+extern "C" void onChildEnded(int) { wakeUp(); }
+
+// While it lives, SIGCHLD and the termination signals wake the wait through
+// a self-pipe, so no stage's end and no signal can slip in between a check
+// and the wait. A termination signal the caller left ignored stays ignored.
+class ChainSignals {
+ public:
+  ChainSignals() : wakeUpPipe_(makePipe(O_NONBLOCK)) {
+    gTerminationSignal = 0;
+    gWakeUpDescriptor = wakeUpPipe_.write.get();
+    install(SIGCHLD, onChildEnded, SA_NOCLDSTOP);
+    for (const int signal : kTerminationSignals) {
+      struct sigaction current {};
+      if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+      install(signal, onTerminationSignal, 0);
+    }
+  }
+  ~ChainSignals() { restore(); }
+  ChainSignals(const ChainSignals&) = delete;
+  ChainSignals& operator=(const ChainSignals&) = delete;
+
+  int wakeUpDescriptor() const { return wakeUpPipe_.read.get(); }
+  static int terminationSignal() { return gTerminationSignal; }
+
+  void drainWakeUps() const {
+    char buffer[64];
+    while (::read(wakeUpPipe_.read.get(), buffer, sizeof buffer) > 0) {
+    }
+  }
+
+  // Puts back the actions found, in reverse order.
+  void restore() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+      ::sigaction(it->first, &it->second, nullptr);
+    saved_.clear();
+    gWakeUpDescriptor = -1;
+  }
+
+ private:
+  void install(int signal, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous {};
+    if (::sigaction(signal, &action, &previous) == 0) saved_.emplace_back(signal, previous);
+  }
+
+  Pipe wakeUpPipe_;
+  std::vector<std::pair<int, struct sigaction>> saved_;
+};
+
+// Ends the program by `signal` with its default action, as a shell or
+// `timeout` expects of an interrupted run.
+[[noreturn]] void endBySignal(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+  std::_Exit(128 + signal);  // not reached: the default action ends the process
+}
+
+// --- Starting the stages ------------------------------------------------------
+
+class SpawnActions {
+ public:
+  SpawnActions() { posix_spawn_file_actions_init(&actions_); }
+  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
+// Each stage starts with every signal at its default action and none
+// blocked, whatever the caller left to us: a stage must end quietly on a
+// broken pipe, and stop when it is told to.
+class SpawnAttributes {
+ public:
+  SpawnAttributes() {
+    posix_spawnattr_init(&attributes_);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigdefault(&attributes_, &all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes_, &none);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  posix_spawnattr_t* get() { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+};
+
+struct RunningStage {
+  pid_t pid = -1;              // -1: not started, or already waited for
+  Descriptor errorRead;        // its stderr; closed at end of file
+  ErrorLineCollector errors;
+};
+
+// Starts stage i reading `input` and writing `output`; its stderr goes to a
+// pipe of ours. Gives back the error text of a failed start.
+std::optional<std::string> startStage(const ToolStage& stage, int input, int output,
+                                      SpawnAttributes& attributes, RunningStage& running) {
+  Pipe errors = makePipe(O_NONBLOCK);
+  SpawnActions actions;
+  posix_spawn_file_actions_adddup2(actions.get(), input, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(actions.get(), output, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(actions.get(), errors.write.get(), STDERR_FILENO);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  // Descriptors we inherited without close-on-exec stay ours too.
+  posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
+#endif
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(stage.path.c_str()));
+  for (const std::string& argument : stage.arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = -1;
+  const int error = ::posix_spawn(&pid, stage.path.c_str(), actions.get(), attributes.get(),
+                                  argv.data(), environ);
+  if (error != 0) return std::string(std::strerror(error));
+  running.pid = pid;
+  running.errorRead = std::move(errors.read);
+  return std::nullopt;
+}
+
+// Reads what has arrived on a stage's stderr pipe; closes it at end of file.
+void readErrors(RunningStage& stage) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(stage.errorRead.get(), buffer, sizeof buffer);
+    if (got > 0) {
+      stage.errors.add(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got == 0 || errno != EAGAIN) stage.errorRead.reset();
+    return;
+  }
+}
+
+// Learns, without blocking, which stages have ended.
+void collectEnded(std::vector<RunningStage>& running, std::vector<StageEnd>& ends) {
+  for (std::size_t i = 0; i < running.size(); ++i) {
+    if (running[i].pid < 0) continue;
+    int status = 0;
+    pid_t result;
+    do {
+      result = ::waitpid(running[i].pid, &status, WNOHANG);
+    } while (result < 0 && errno == EINTR);
+    if (result == 0) continue;
+    running[i].pid = -1;
+    if (result < 0) {
+      // Never taken for a success: a stage whose end is unknown failed.
+      ends[i].waitError = std::strerror(errno);
+    } else if (WIFEXITED(status)) {
+      ends[i].exitStatus = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+      ends[i].signal = WTERMSIG(status);
+      if (const char* name = ::strsignal(ends[i].signal)) ends[i].signalName = name;
+      ends[i].brokenPipe = ends[i].signal == SIGPIPE;
+    }
+  }
+}
+
+bool anyRunning(const std::vector<RunningStage>& running) {
+  for (const RunningStage& stage : running) {
+    if (stage.pid >= 0) return true;
+  }
+  return false;
+}
+
+// Sleeps until a stage writes to stderr, a stage ends or a signal comes.
+void waitForActivity(std::vector<RunningStage>& running, const ChainSignals& signals) {
+  std::vector<pollfd> watched{{signals.wakeUpDescriptor(), POLLIN, 0}};
+  std::vector<RunningStage*> owners{nullptr};
+  for (RunningStage& stage : running) {
+    if (stage.errorRead.get() < 0) continue;
+    watched.push_back({stage.errorRead.get(), POLLIN, 0});
+    owners.push_back(&stage);
+  }
+  if (::poll(watched.data(), watched.size(), -1) < 0) return;  // EINTR: look again
+  signals.drainWakeUps();
+  for (std::size_t w = 1; w < watched.size(); ++w) {
+    if (watched[w].revents != 0) readErrors(*owners[w]);
+  }
+}
+
+}  // namespace
+
+FeatureFile createFeatureFile() {
+  const char* fromEnvironment = std::getenv("TMPDIR");
+  const std::string folder = fromEnvironment && *fromEnvironment ? fromEnvironment : "/tmp";
+  Descriptor file(createUnnamedFile(folder));
+  if (file.get() < 0)
+    throw RunFailure("makeMFCC(): cannot create the feature file in " + folder + ": " +
+                     std::strerror(errno));
+  std::FILE* stream = ::fdopen(file.get(), "rb");
+  if (!stream)
+    throw RunFailure("makeMFCC(): cannot open the feature file in " + folder + ": " +
+                     std::strerror(errno));
+  file.release();
+  return FeatureFile(stream, "", "unnamed feature file in " + folder);
+}
+
+std::vector<StageEnd> runStages(const std::vector<ToolStage>& stages,
+                                FeatureFile& featureFile) {
+  const std::size_t count = stages.size();
+  std::vector<StageEnd> ends(count);
+  std::vector<RunningStage> running(count);
+  ChainSignals signals;  // before the first start, so that no end is missed
+
+  Descriptor input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (input.get() < 0)
+    throw RunFailure(std::string("makeMFCC(): cannot open /dev/null: ") + std::strerror(errno));
+  SpawnAttributes attributes;
+  for (std::size_t i = 0; i < count && !ChainSignals::terminationSignal(); ++i) {
+    const bool last = i + 1 == count;
+    Pipe data;
+    if (!last) data = makePipe();
+    const int output = last ? ::fileno(featureFile.stream()) : data.write.get();
+    if (auto error = startStage(stages[i], input.get(), output, attributes, running[i])) {
+      // Later stages are not started; the earlier ones see their reader go
+      // and end on a broken pipe.
+      ends[i].startError = std::move(error);
+      break;
+    }
+    input = std::move(data.read);
+  }
+  input.reset();
+
+  bool stopping = false;
+  for (;;) {
+    if (ChainSignals::terminationSignal() && !stopping) {
+      // Only the stages we started, and every one of them.
+      for (const RunningStage& stage : running) {
+        if (stage.pid >= 0) ::kill(stage.pid, SIGKILL);
+      }
+      stopping = true;
+    }
+    collectEnded(running, ends);
+    if (!anyRunning(running)) break;
+    waitForActivity(running, signals);
+  }
+  // What the stages wrote before they ended is in the pipes still. A pipe
+  // that a stage's own child holds open is not waited for.
+  for (RunningStage& stage : running) {
+    if (stage.errorRead.get() >= 0) readErrors(stage);
+  }
+  signals.restore();
+  if (const int signal = ChainSignals::terminationSignal()) endBySignal(signal);
+
+  for (std::size_t i = 0; i < count; ++i) ends[i].firstErrorLine = running[i].errors.line();
+  return ends;
+}
+
+}  // namespace vowelstart

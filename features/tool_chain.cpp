@@ -1,0 +1,76 @@
+#include "features/tool_chain.h"
+
+#include "features/chain_platform.h"
+
+namespace vowelstart {
+namespace {
+
+constexpr std::size_t kMaxErrorLineLength = 400;
+
+bool failed(const StageEnd& end) {
+  return end.startError || end.waitError || end.exitStatus != 0 || end.signal != 0 ||
+         end.complained;
+}
+
+std::string describeStage(const ToolStage& stage, const StageEnd& end) {
+  std::string line = "makeMFCC(): ";
+  if (end.startError) return line + "cannot start " + stage.path + ": " + *end.startError;
+  if (end.waitError) return line + "cannot wait for " + stage.path + ": " + *end.waitError;
+  line += stage.path;
+  if (end.signal != 0) {
+    line += " was killed by signal " + std::to_string(end.signal);
+    if (!end.signalName.empty()) line += " (" + end.signalName + ")";
+  } else if (end.exitStatus != 0 || !end.complained) {
+    line += " exited with status " + std::to_string(end.exitStatus);
+  } else {
+    line += " failed";
+  }
+  if (!end.firstErrorLine.empty()) line += ": " + end.firstErrorLine;
+  return line;
+}
+
+}  // namespace
+
+std::vector<ToolStage> buildToolChain(const std::string& wavFile, const Settings& settings) {
+  const auto toolPath = [&](const char* name) {
+    return settings.toolDir + kToolPathSeparator + name;
+  };
+  const std::string length = std::to_string(settings.frameLength);
+  const std::string period = std::to_string(settings.framePeriod);
+  const std::string dim = std::to_string(settings.mfccDim);
+  return {
+      {"wavdump", toolPath("wavdump"), {"-1", "-f", wavFile}},
+      {"frame", toolPath("frame"), {"-l", length, "-p", period}},
+      {"window", toolPath("window"), {"-l", length, "-n", "1"}},
+      {"mfcc", toolPath("mfcc"),
+       {"-l", length, "-f", "44", "-m", dim, "-n", dim, "-c", "15", "-w", "0"}},
+  };
+}
+
+void ErrorLineCollector::add(const char* data, std::size_t size) {
+  if (size > 0) wroteAnything_ = true;
+  for (std::size_t i = 0; i < size && !complete_; ++i) {
+    if (data[i] == '\n' || data[i] == '\r') {
+      complete_ = !line_.empty();
+    } else if (line_.size() < kMaxErrorLineLength) {
+      line_ += data[i];
+    }
+  }
+}
+
+std::optional<std::string> describeChainFailure(const std::vector<ToolStage>& stages,
+                                                const std::vector<StageEnd>& ends) {
+  // A stage that could not start, or that failed on its own, is the cause;
+  // the first such in pipeline order, since later stages then see no input.
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    if (failed(ends[i]) && !ends[i].brokenPipe)
+      return describeStage(stages[i], ends[i]);
+  }
+  // Only broken pipes: the reader that went away is nearest the last of them.
+  for (std::size_t i = ends.size(); i-- > 0;) {
+    if (failed(ends[i])) return describeStage(stages[i], ends[i]);
+  }
+  return std::nullopt;
+}
+
+}  // namespace vowelstart
