@@ -65,14 +65,16 @@ class ImageRun : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(work());
+    fs::create_directories(temp());
     e2e::makeToolDir(work() / "tools", {"pass", "pass", "pass", "pass"});
     e2e::writeFloats(work() / "features.bin", recordingFeatures());
   }
   fs::path work() const { return scratch_.path() / "work"; }
+  fs::path temp() const { return scratch_.path() / "tmp"; }
   ProgramRun image(std::vector<std::string> points) const {
     std::vector<std::string> args = {"-g", "-d", "tools", "features.bin"};
     args.insert(args.end(), points.begin(), points.end());
-    return e2e::runProgram(args, work());
+    return e2e::runProgram(args, work(), temp());
   }
   e2e::ScratchDir scratch_;
 };
@@ -133,7 +135,7 @@ TEST_F(ImageRun, WithoutPixels) {
 }
 
 TEST_F(ImageRun, AFailedRunWritesOnlyTheFailureForm) {
-  const ProgramRun run = e2e::runProgram({"-g", "-d", "tools", "missing.wav", "0.1742"}, work());
+  const ProgramRun run = e2e::runProgram({"-g", "-d", "tools", "missing.wav", "0.1742"}, work(), temp());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "-1");
 }

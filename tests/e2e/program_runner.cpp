@@ -1,21 +1,31 @@
 #include "program_runner.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
 namespace e2e {
 namespace fs = std::filesystem;
 namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
 
 std::string setting(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
@@ -24,6 +34,91 @@ std::string setting(const char* name, const char* fallback) {
 
 fs::path scratchRoot() {
   return fs::path(setting("VOWELSTART_SCRATCH", fs::temp_directory_path().c_str()));
+}
+
+// Our environment with TMPDIR set to tempDir.
+std::vector<std::string> environmentWith(const fs::path& tempDir) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry; ++entry) {
+    if (std::strncmp(*entry, "TMPDIR=", 7) != 0) entries.emplace_back(*entry);
+  }
+  if (!tempDir.empty()) entries.push_back("TMPDIR=" + tempDir.string());
+  return entries;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& words) {
+  std::vector<char*> result;
+  for (std::string& word : words) result.push_back(word.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+std::vector<fs::path> filesEndingIn(const fs::path& dir, const std::string& suffix) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      found.push_back(entry.path());
+  }
+  return found;
+}
+
+// Waits until a "hang" stage has said it runs (or the program has ended).
+void awaitHangingStage(const fs::path& workDir, pid_t program) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!filesEndingIn(workDir, ".hanging").empty()) return;
+    siginfo_t ended{};
+    if (::waitid(P_PID, static_cast<id_t>(program), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        ended.si_pid != 0)
+      return;
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+bool processRuns(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const std::size_t nameEnd = line.rfind(')');
+  const char state = nameEnd != std::string::npos && nameEnd + 2 < line.size() ? line[nameEnd + 2] : 'X';
+  return state != 'Z' && state != 'X';
+}
+
+std::uintmax_t sizeOrZero(const fs::path& path) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(path, error);
+  return error ? 0 : size;
+}
+
+// "hang" stages still running once the program has ended; each is stopped.
+// POSIX stages say their pid; a Windows stage under wine shows it lives by
+// its growing heartbeat file.
+int countAndStopHangingStages(const fs::path& workDir) {
+  int running = 0;
+  if (!targetIsWindows()) {
+    for (const fs::path& marker : filesEndingIn(workDir, ".hanging")) {
+      const pid_t pid = static_cast<pid_t>(std::atoi(readFile(marker).c_str()));
+      if (pid > 0 && processRuns(pid)) {
+        ++running;
+        ::kill(pid, SIGKILL);
+      }
+    }
+    return running;
+  }
+  for (const fs::path& heartbeat : filesEndingIn(workDir, ".alive")) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::uintmax_t size = sizeOrZero(heartbeat);
+    bool stopped = false;
+    while (!stopped && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(500ms);
+      const std::uintmax_t now = sizeOrZero(heartbeat);
+      stopped = now == size;
+      size = now;
+    }
+    if (!stopped) ++running;  // it stops by itself after a minute
+  }
+  return running;
 }
 
 }  // namespace
@@ -42,47 +137,107 @@ std::string lines(std::string_view text) {
 
 ScratchDir::ScratchDir() : vowelstart::testing::ScratchDir(scratchRoot()) {}
 
-ProgramRun runProgram(const std::vector<std::string>& args, const fs::path& workDir) {
+fs::path programTempDir(const fs::path& posixTempDir) {
+  if (!targetIsWindows()) return posixTempDir;
+  return setting("VOWELSTART_WINDOWS_TEMP", "");
+}
+
+ProgramRun runProgram(const std::vector<std::string>& args, const fs::path& workDir,
+                      const fs::path& tempDir, const RunSetup& setup) {
   // The captures live beside workDir, so that workDir holds only what the
   // run itself left there.
   static std::atomic<int> runCount{0};
   const fs::path captureBase =
       workDir.parent_path() /
       (workDir.filename().string() + ".run" + std::to_string(runCount.fetch_add(1)));
-  const std::string outPath = captureBase.string() + ".out";
+  const std::string outPath = setup.output.empty() ? captureBase.string() + ".out" : setup.output.string();
   const std::string errPath = captureBase.string() + ".err";
+
+  std::string program = setting("VOWELSTART_PROGRAM", VOWELSTART_PROGRAM_DEFAULT);
+  const bool dropPrivileges = setup.readOnlyWorkDir && ::geteuid() == 0;
+  if (setup.readOnlyWorkDir) {
+    fs::permissions(workDir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  }
+  if (dropPrivileges) {
+    // Whoever runs it must reach the program, its folders and its tools.
+    const fs::path copy = workDir.parent_path() / "vowelstart-under-test";
+    fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+    program = copy.string();
+    fs::permissions(workDir.parent_path(), fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
+    fs::permissions(tempDir, fs::perms::all);
+  }
 
   std::vector<std::string> command;
   if (const std::string emulator = setting("VOWELSTART_EMULATOR", ""); !emulator.empty())
     command.push_back(emulator);
-  command.push_back(setting("VOWELSTART_PROGRAM", VOWELSTART_PROGRAM_DEFAULT));
+  command.push_back(program);
   command.insert(command.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = pointers(command);
+  std::vector<std::string> environment = environmentWith(tempDir);
+  std::vector<char*> envp = pointers(environment);
+  // execvp is not safe after fork; find the emulator on PATH here.
+  std::string executable = command.front();
+  if (executable.find('/') == std::string::npos) {
+    for (const char* dirs = std::getenv("PATH"); dirs && *dirs;) {
+      const char* end = std::strchr(dirs, ':');
+      const std::string dir(dirs, end ? static_cast<std::size_t>(end - dirs) : std::strlen(dirs));
+      if (::access((dir + "/" + executable).c_str(), X_OK) == 0) {
+        executable = dir + "/" + executable;
+        break;
+      }
+      if (!end) break;
+      dirs = end + 1;
+    }
+  }
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-  pid_t pid = -1;
-  const int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) throw std::runtime_error("cannot start " + command.front());
+  int goneReaderPipe[2] = {-1, -1};
+  if (setup.outputReaderGone) {
+    if (::pipe2(goneReaderPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    ::close(goneReaderPipe[0]);
+  }
 
+  // Only async-signal-safe calls between fork and exec.
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int input = ::open("/dev/null", O_RDONLY);
+    const int output = setup.outputReaderGone ? goneReaderPipe[1]
+                                              : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int error = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (input < 0 || output < 0 || error < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
+        ::dup2(error, 2) < 0 || ::chdir(workDir.c_str()) != 0)
+      ::_exit(125);
+    for (const int fd : {input, output, error}) {
+      if (fd > 2) ::close(fd);
+    }
+    for (const int signal : setup.ignoredSignals) ::signal(signal, SIG_IGN);
+    for (const int fd : setup.closedDescriptors) ::close(fd);
+    if (dropPrivileges &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0))
+      ::_exit(125);
+    ::execve(executable.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  if (setup.outputReaderGone) ::close(goneReaderPipe[1]);
+
+  if (setup.signalWhenHanging != 0) {
+    awaitHangingStage(workDir, pid);
+    ::kill(pid, setup.signalWhenHanging);
+  }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
   ProgramRun run;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = readFile(outPath);
+  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  run.stagesLeftRunning = countAndStopHangingStages(workDir);
+  if (setup.output.empty() && !setup.outputReaderGone) run.out = readFile(outPath);
   run.err = readFile(errPath);
-  fs::remove(outPath);
+  if (setup.output.empty()) fs::remove(outPath);
   fs::remove(errPath);
+  if (setup.readOnlyWorkDir) fs::permissions(workDir, fs::perms::owner_all, fs::perm_options::add);
   return run;
 }
 
@@ -103,12 +258,16 @@ void writeFloats(const fs::path& path, const std::vector<float>& values) {
             static_cast<std::streamsize>(values.size() * sizeof(float)));
 }
 
-
-std::vector<std::string> leftoverFeatureFiles(const fs::path& dir) {
+std::vector<std::string> leftovers(const fs::path& workDir, const fs::path& tempDir) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) {
+  for (const auto& entry : fs::directory_iterator(workDir)) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind(".tmp.mfcc", 0) == 0) names.push_back(name);
+    if (name.find(".tmp.mfcc") != std::string::npos || name.rfind("vowelstart-", 0) == 0)
+      names.push_back(name);
+  }
+  if (!tempDir.empty()) {
+    for (const auto& entry : fs::directory_iterator(tempDir))
+      names.push_back(entry.path().string());
   }
   return names;
 }

@@ -19,22 +19,32 @@ using e2e::lines;
 using e2e::ProgramRun;
 using e2e::runProgram;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
 const std::vector<std::string> kPassingTools = {"pass", "pass", "pass", "pass"};
 
-// A work folder with fixture tools in "tools" and features in "features.bin".
+// A work folder with fixture tools in "tools" and features in "features.bin",
+// and a temporary folder of its own that the program is given as TMPDIR.
 class Workspace {
  public:
   explicit Workspace(const std::vector<std::string>& tools = kPassingTools) {
     fs::create_directories(work());
+    fs::create_directories(temp());
     e2e::makeToolDir(work() / "tools", tools);
   }
   fs::path work() const { return scratch_.path() / "work"; }
+  fs::path temp() const { return scratch_.path() / "tmp"; }
   void features(const std::vector<float>& values, const std::string& name = "features.bin") const {
     e2e::writeFloats(work() / name, values);
   }
-  ProgramRun run(const std::vector<std::string>& args) const { return runProgram(args, work()); }
+  ProgramRun run(const std::vector<std::string>& args, const e2e::RunSetup& setup = {}) const {
+    return runProgram(args, work(), temp(), setup);
+  }
+  // Feature files (or anything else) that a run left in either folder.
+  std::vector<std::string> leftovers() const {
+    return e2e::leftovers(work(), e2e::programTempDir(temp()));
+  }
 
  private:
   e2e::ScratchDir scratch_;
@@ -84,7 +94,7 @@ class UsageTest : public ::testing::TestWithParam<UsageCase> {};
 TEST_P(UsageTest, PrintsUsageWithValuesParsedSoFarAndFails) {
   Workspace workspace;
   expectUsageFailure(workspace.run(GetParam().args), GetParam().body);
-  EXPECT_TRUE(e2e::leftoverFeatureFiles(workspace.work()).empty());
+  EXPECT_THAT(workspace.leftovers(), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,7 +150,7 @@ TEST_P(FailureTest, WritesOneDiagnosticAndTheFailureForm) {
   const std::string lineEnd = lines("\n");
   ASSERT_GE(run.err.size(), lineEnd.size());
   EXPECT_EQ(run.err.find(lineEnd), run.err.size() - lineEnd.size()) << "one line: " << run.err;
-  EXPECT_TRUE(e2e::leftoverFeatureFiles(workspace.work()).empty());
+  EXPECT_THAT(workspace.leftovers(), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,7 +226,7 @@ TEST_P(SearchRunTest, PrintsOneStartTimePerPoint) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, lines(c.out));
-  EXPECT_TRUE(e2e::leftoverFeatureFiles(workspace.work()).empty());
+  EXPECT_THAT(workspace.leftovers(), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -246,6 +256,131 @@ INSTANTIATE_TEST_SUITE_P(
                    {"0.03"}, "0.011610\n"}),
     [](const ::testing::TestParamInfo<SearchCase>& info) { return info.param.name; });
 
+// --- what a caller hands over, and how a run ends ------------------------------
+
+// The promise to a calling program: standard output holds the complete
+// result with status 0, or "-1" with status 1 and one line on standard
+// error; an interrupted run ends by its signal; and nothing is left behind.
+struct ProcessCase {
+  const char* name;
+  std::vector<std::string> tools;
+  std::vector<std::string> args;  // after -d tools -m 1 -s1 3 -s2 1
+  e2e::RunSetup setup;
+  std::string out;
+  int status;
+  std::string err;
+  bool stagesMayOutliveIt = false;  // SIGKILL leaves no chance to stop them
+};
+
+class ProcessTest : public ::testing::TestWithParam<ProcessCase> {};
+
+TEST_P(ProcessTest, KeepsThePromiseToItsCaller) {
+  if (e2e::targetIsWindows()) GTEST_SKIP() << "POSIX process state";
+  const ProcessCase& c = GetParam();
+  Workspace workspace(c.tools);
+  workspace.features(kBoundary);
+  std::vector<std::string> args = {"-d", "tools", "-m", "1", "-s1", "3", "-s2", "1"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const ProgramRun run = workspace.run(args, c.setup);
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.err, c.err);
+  if (!c.stagesMayOutliveIt) {
+    EXPECT_EQ(run.stagesLeftRunning, 0);
+  }
+  EXPECT_THAT(workspace.leftovers(), IsEmpty());
+}
+
+e2e::RunSetup closing(int fd) {
+  e2e::RunSetup setup;
+  setup.closedDescriptors = {fd};
+  return setup;
+}
+e2e::RunSetup ignoring(int signal) {
+  e2e::RunSetup setup;
+  setup.ignoredSignals = {signal};
+  return setup;
+}
+e2e::RunSetup writingTo(const char* path) {
+  e2e::RunSetup setup;
+  setup.output = path;
+  return setup;
+}
+e2e::RunSetup readerGone(std::vector<int> ignored) {
+  e2e::RunSetup setup;
+  setup.ignoredSignals = std::move(ignored);
+  setup.outputReaderGone = true;
+  return setup;
+}
+e2e::RunSetup signalledWhileHanging(int signal) {
+  e2e::RunSetup setup;
+  setup.signalWhenHanging = signal;
+  return setup;
+}
+e2e::RunSetup readOnlyWorkDir() {
+  e2e::RunSetup setup;
+  setup.readOnlyWorkDir = true;
+  return setup;
+}
+
+const std::vector<std::string> kHangingFirstStage = {"hang", "pass", "pass", "pass"};
+const std::string kCannotWrite = "vowelstart: cannot write the results: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Callers, ProcessTest,
+    ::testing::Values(
+        // An ignored SIGCHLD would have the stages reaped unseen.
+        ProcessCase{"ChildSignalIgnored", kPassingTools, {"missing.wav", "0.7"},
+                    ignoring(SIGCHLD), "-1", 1,
+                    "makeMFCC(): tools/wavdump exited with status 2: wavdump: cannot open missing.wav\n"},
+        ProcessCase{"InputClosed", kPassingTools, {"features.bin", "0.03"}, closing(0),
+                    "0.011610\n", 0, ""},
+        ProcessCase{"OutputClosed", kPassingTools, {"features.bin", "0.03"}, closing(1), "", 1,
+                    kCannotWrite + "Bad file descriptor\n"},
+        ProcessCase{"ErrorClosed", kPassingTools, {"features.bin", "0.03"}, closing(2),
+                    "0.011610\n", 0, ""},
+        ProcessCase{"OutputFull", kPassingTools, {"features.bin", "0.03"}, writingTo("/dev/full"),
+                    "", 1, kCannotWrite + "No space left on device\n"},
+        ProcessCase{"ImageToFullOutput", kPassingTools, {"-g", "features.bin", "0.03"},
+                    writingTo("/dev/full"), "", 1, kCannotWrite + "No space left on device\n"},
+        ProcessCase{"ReaderGoneWithBrokenPipeIgnored", kPassingTools, {"features.bin", "0.03"},
+                    readerGone({SIGPIPE}), "", 1, kCannotWrite + "Broken pipe\n"},
+        ProcessCase{"ReaderGone", kPassingTools, {"features.bin", "0.03"}, readerGone({}), "",
+                    128 + SIGPIPE, ""},
+        ProcessCase{"TerminatedWhileAStageHangs", kHangingFirstStage, {"features.bin", "0.03"},
+                    signalledWhileHanging(SIGTERM), "", 128 + SIGTERM, ""},
+        ProcessCase{"InterruptedWhileAStageHangs", kHangingFirstStage, {"features.bin", "0.03"},
+                    signalledWhileHanging(SIGINT), "", 128 + SIGINT, ""},
+        ProcessCase{"HungUpWhileAStageHangs", kHangingFirstStage, {"features.bin", "0.03"},
+                    signalledWhileHanging(SIGHUP), "", 128 + SIGHUP, ""},
+        // The stages outlive it, but the feature file has no name to leave.
+        ProcessCase{"KilledWhileAStageHangs", kHangingFirstStage, {"features.bin", "0.03"},
+                    signalledWhileHanging(SIGKILL), "", 128 + SIGKILL, "", true},
+        ProcessCase{"ReadOnlyCurrentFolder", kPassingTools, {"features.bin", "0.03"},
+                    readOnlyWorkDir(), "0.011610\n", 0, ""},
+        // Diagnostics stay one line whatever the arguments hold.
+        ProcessCase{"NewlineInTimePoint", kPassingTools, {"features.bin", "inf\nx"}, {}, "-1", 1,
+                    "convertTimePoints(): time point 'inf\\nx' is not a finite number\n"},
+        ProcessCase{"NewlineInToolFolder", kPassingTools, {"-d", "to\nols", "features.bin", "0.03"},
+                    {}, "-1", 1,
+                    "makeMFCC(): cannot start to\\nols/wavdump: No such file or directory\n"}),
+    [](const ::testing::TestParamInfo<ProcessCase>& info) { return info.param.name; });
+
+// Windows: cmd.exe and the tools run in a job object that ends them when the
+// program ends, however it ends. Killing vowelstart.exe leaves its temporary
+// files (the one way out it cannot act on), but no stage running.
+TEST(WindowsJob, EndingTheProgramEndsAHangingStage) {
+  if (!e2e::targetIsWindows()) GTEST_SKIP() << "Windows job objects";
+  Workspace workspace(kHangingFirstStage);
+  workspace.features(kBoundary);
+  const ProgramRun run = workspace.run({"-d", "tools", "features.bin", "0.03"},
+                                       signalledWhileHanging(SIGKILL));
+  EXPECT_EQ(run.signal, SIGKILL);
+  EXPECT_EQ(run.stagesLeftRunning, 0);
+  for (const auto& entry : fs::directory_iterator(e2e::programTempDir(workspace.temp())))
+    fs::remove(entry.path());
+}
+
 // --- mended faults --------------------------------------------------------------
 
 TEST(ConcurrentRuns, EachRunInOneFolderGetsItsOwnFeatures) {
@@ -274,7 +409,7 @@ TEST(ConcurrentRuns, EachRunInOneFolderGetsItsOwnFeatures) {
     EXPECT_EQ(runs[static_cast<std::size_t>(i)].out, lines(expected)) << "run " << i;
     EXPECT_EQ(runs[static_cast<std::size_t>(i)].status, 0);
   }
-  EXPECT_TRUE(e2e::leftoverFeatureFiles(workspace.work()).empty());
+  EXPECT_THAT(workspace.leftovers(), IsEmpty());
 }
 
 // A cmd.exe planted in the current folder must not stand in for the system's
@@ -327,7 +462,7 @@ TEST_P(HostilePathTest, WavPathAndToolFolderReachTheToolsUnchanged) {
             nulTerminated({"-1", "-f", wavPath}));
   EXPECT_EQ(e2e::readFile(workspace.work() / "args" / "mfcc.args"),
             nulTerminated({"-l", "4096", "-f", "44", "-m", "1", "-n", "1", "-c", "15", "-w", "0"}));
-  EXPECT_TRUE(e2e::leftoverFeatureFiles(workspace.work()).empty());
+  EXPECT_THAT(workspace.leftovers(), IsEmpty());
 }
 
 // Names a Windows file can have, with all that cmd.exe would take as syntax;
@@ -368,7 +503,7 @@ TEST_P(RefusedPathTest, FailsWithOneLineAndRunsNoTool) {
                            (c.refusedPath.back() == '\\' ? "it ends in a backslash\n"
                                                          : "it contains a double quote\n")));
   EXPECT_TRUE(fs::is_empty(workspace.work() / "args"));
-  EXPECT_TRUE(e2e::leftoverFeatureFiles(workspace.work()).empty());
+  EXPECT_THAT(workspace.leftovers(), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, RefusedPathTest,
