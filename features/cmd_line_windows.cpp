@@ -5,9 +5,17 @@
 namespace vowelstart {
 namespace {
 
+bool hasControlCharacter(const std::string& path) {
+  for (const char c : path) {
+    if (static_cast<unsigned char>(c) < 0x20) return true;
+  }
+  return false;
+}
+
 std::string quoteOrRefuse(const std::string& path) {
   if (auto quoted = quoteForCmd(path)) return *quoted;
   const char* reason = path.find('"') != std::string::npos ? "it contains a double quote"
+                       : hasControlCharacter(path)         ? "it contains a control character"
                                                            : "it ends in a backslash";
   throw RunFailure("makeMFCC(): cannot pass " + path + " to cmd.exe: " + reason);
 }
@@ -20,6 +28,9 @@ std::optional<std::string> quoteForCmd(const std::string& path) {
   // escape the closing quote when the program splits its command line.
   if (path.find('"') != std::string::npos || (!path.empty() && path.back() == '\\'))
     return std::nullopt;
+  // No Windows name holds a line end or another control character, and cmd
+  // would take a line end as the end of the command.
+  if (hasControlCharacter(path)) return std::nullopt;
   // cmd expands %NAME% even inside quotes. Closing the quote around every
   // '%' makes each name between two '%' begin with '"', which no variable
   // has, so nothing is expanded; the program's runtime joins the pieces.

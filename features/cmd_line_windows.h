@@ -13,7 +13,8 @@ namespace vowelstart {
 
 // path in double quotes for cmd.exe, every "%" written as "%" outside the
 // quotes, so that it reaches its program character for character; or
-// nothing when no quoting can pass it (it holds a '"' or ends in '\').
+// nothing when no quoting can pass it (it holds a '"' or a control
+// character, or ends in '\').
 std::optional<std::string> quoteForCmd(const std::string& path);
 
 // cmd.exe /d /c ""tool" args 2>"err" | ... | "tool" args 2>"err" >"featurePath""

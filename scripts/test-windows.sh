@@ -6,7 +6,8 @@
 #     scripts/wine-run.sh),
 #   - the end-to-end suite, a Linux program, against vowelstart.exe under wine,
 #   - the real chain: vowelstart.exe and our cross-built tools on the example
-#     recording must print what the Linux build prints.
+#     recording must print what the Linux build prints,
+# all with wine's temporary folder set to a fresh one with a hostile name.
 # Exits non-zero when anything fails. Needs the packages of
 # scripts/install-test-deps.sh.
 set -euo pipefail
@@ -32,6 +33,18 @@ export WINEDEBUG=-all                                          # no wine noise o
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="  # no Mono/Gecko, nothing in $HOME
 # The wine server keeps the stderr of whatever starts it: never a pipe.
 wineboot --init >/dev/null 2>&1 </dev/null
+# The temporary folder that GetTempPath gives vowelstart.exe, where its
+# feature file and the stages' error files go: one of the run's own, named
+# with what cmd.exe would take as syntax if a path were not quoted. Every
+# end-to-end test checks that it is empty after each run. No blank, "%",
+# ";", "," or "=": wine's cmd.exe runs a pipeline through files of its own in
+# this folder and writes their names unquoted, so such a name breaks wine's
+# pipes themselves (real cmd.exe joins the stages by pipes). Blanks and "%"
+# in our own paths are proved by the tool folder and WAV path tests.
+windows_temp="$scratch/win-temp&(1)^!x"
+mkdir -p "$windows_temp"
+wine reg add 'HKCU\Environment' /v TMP /d "Z:${windows_temp//\//\\}" /f >/dev/null 2>&1 </dev/null
+export VOWELSTART_WINDOWS_TEMP="$windows_temp"
 
 failed=0
 ctest --preset mingw || failed=1
@@ -57,6 +70,11 @@ fi
 # The points inside the example's vowels, from examples/README.md.
 bash tests/windows/compare-real-chain.sh "$root/build/ci/bin" "$root/build/mingw/bin" \
   "$root/examples/vowels.wav" 0.29 0.83 1.76 2.70 || failed=1
+if [ -n "$(ls -A "$windows_temp")" ]; then
+  echo "test-windows: files left in the temporary folder:" >&2
+  ls -A "$windows_temp" >&2
+  failed=1
+fi
 
 if [ "$failed" -ne 0 ]; then
   echo "test-windows: FAILED" >&2

@@ -174,7 +174,9 @@ ProgramRun runProgram(const std::vector<std::string>& args, const fs::path& work
   command.push_back(program);
   command.insert(command.end(), args.begin(), args.end());
   std::vector<char*> argv = pointers(command);
-  std::vector<std::string> environment = environmentWith(tempDir);
+  // Wine drops TMP and TEMP from a Windows program's environment when TMPDIR
+  // is set; the Windows build takes its temporary folder from wine's TMP.
+  std::vector<std::string> environment = environmentWith(targetIsWindows() ? fs::path() : tempDir);
   std::vector<char*> envp = pointers(environment);
   // execvp is not safe after fork; find the emulator on PATH here.
   std::string executable = command.front();

@@ -270,21 +270,23 @@ struct ProcessCase {
   int status;
   std::string err;
   bool stagesMayOutliveIt = false;  // SIGKILL leaves no chance to stop them
+  Platforms platforms = Platforms::PosixOnly;
 };
 
 class ProcessTest : public ::testing::TestWithParam<ProcessCase> {};
 
 TEST_P(ProcessTest, KeepsThePromiseToItsCaller) {
-  if (e2e::targetIsWindows()) GTEST_SKIP() << "POSIX process state";
   const ProcessCase& c = GetParam();
+  if (c.platforms == Platforms::PosixOnly && e2e::targetIsWindows())
+    GTEST_SKIP() << "POSIX process state";
   Workspace workspace(c.tools);
   workspace.features(kBoundary);
   std::vector<std::string> args = {"-d", "tools", "-m", "1", "-s1", "3", "-s2", "1"};
   args.insert(args.end(), c.args.begin(), c.args.end());
   const ProgramRun run = workspace.run(args, c.setup);
-  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.out, lines(c.out));
   EXPECT_EQ(run.status, c.status);
-  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.err, lines(c.err));
   if (!c.stagesMayOutliveIt) {
     EXPECT_EQ(run.stagesLeftRunning, 0);
   }
@@ -360,11 +362,29 @@ INSTANTIATE_TEST_SUITE_P(
                     readOnlyWorkDir(), "0.011610\n", 0, ""},
         // Diagnostics stay one line whatever the arguments hold.
         ProcessCase{"NewlineInTimePoint", kPassingTools, {"features.bin", "inf\nx"}, {}, "-1", 1,
-                    "convertTimePoints(): time point 'inf\\nx' is not a finite number\n"},
+                    "convertTimePoints(): time point 'inf\\nx' is not a finite number\n", false,
+                    Platforms::All},
         ProcessCase{"NewlineInToolFolder", kPassingTools, {"-d", "to\nols", "features.bin", "0.03"},
                     {}, "-1", 1,
                     "makeMFCC(): cannot start to\\nols/wavdump: No such file or directory\n"}),
     [](const ::testing::TestParamInfo<ProcessCase>& info) { return info.param.name; });
+
+// Windows: a failed write of the results fails the run as on POSIX; what
+// the C runtime calls the cause differs under wine.
+TEST(WindowsOutput, AFailedWriteFailsTheRun) {
+  if (!e2e::targetIsWindows()) GTEST_SKIP() << "see the POSIX rows above";
+  Workspace workspace;
+  workspace.features(kBoundary);
+  for (const bool image : {false, true}) {
+    std::vector<std::string> args = {"-d", "tools", "-m", "1", "features.bin", "0.03"};
+    if (image) args.insert(args.begin(), "-g");
+    const ProgramRun run = workspace.run(args, writingTo("/dev/full"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, StartsWith(kCannotWrite));
+    EXPECT_EQ(run.err.find(lines("\n")), run.err.size() - lines("\n").size()) << run.err;
+  }
+  EXPECT_THAT(workspace.leftovers(), IsEmpty());
+}
 
 // Windows: cmd.exe and the tools run in a job object that ends them when the
 // program ends, however it ends. Killing vowelstart.exe leaves its temporary
@@ -377,8 +397,9 @@ TEST(WindowsJob, EndingTheProgramEndsAHangingStage) {
                                        signalledWhileHanging(SIGKILL));
   EXPECT_EQ(run.signal, SIGKILL);
   EXPECT_EQ(run.stagesLeftRunning, 0);
-  for (const auto& entry : fs::directory_iterator(e2e::programTempDir(workspace.temp())))
-    fs::remove(entry.path());
+  const fs::path temp = e2e::programTempDir(workspace.temp());
+  EXPECT_FALSE(fs::is_empty(temp)) << "the feature file is made in the temporary folder";
+  for (const auto& entry : fs::directory_iterator(temp)) fs::remove(entry.path());
 }
 
 // --- mended faults --------------------------------------------------------------
@@ -484,7 +505,8 @@ struct RefusedCase {
   const char* name;
   std::string toolDir;
   std::string wavFile;
-  std::string refusedPath;
+  std::string shownPath;  // as the diagnostic shows it
+  std::string reason;
 };
 
 class RefusedPathTest : public ::testing::TestWithParam<RefusedCase> {};
@@ -499,19 +521,22 @@ TEST_P(RefusedPathTest, FailsWithOneLineAndRunsNoTool) {
   ::unsetenv("FIXTURE_ARGS_DIR");
   EXPECT_EQ(run.out, "-1");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, lines("makeMFCC(): cannot pass " + c.refusedPath + " to cmd.exe: " +
-                           (c.refusedPath.back() == '\\' ? "it ends in a backslash\n"
-                                                         : "it contains a double quote\n")));
+  EXPECT_EQ(run.err, lines("makeMFCC(): cannot pass " + c.shownPath + " to cmd.exe: " + c.reason + "\n"));
   EXPECT_TRUE(fs::is_empty(workspace.work() / "args"));
   EXPECT_THAT(workspace.leftovers(), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, RefusedPathTest,
                          ::testing::Values(
-                             RefusedCase{"QuoteInWavPath", "tools", "say \"a\".bin", "say \"a\".bin"},
-                             RefusedCase{"TrailingBackslash", "tools", "folder\\", "folder\\"},
+                             RefusedCase{"QuoteInWavPath", "tools", "say \"a\".bin", "say \"a\".bin",
+                                         "it contains a double quote"},
+                             RefusedCase{"TrailingBackslash", "tools", "folder\\", "folder\\",
+                                         "it ends in a backslash"},
                              RefusedCase{"QuoteInToolFolder", "to\"ols", "features.bin",
-                                         "to\"ols\\wavdump"}),
+                                         "to\"ols\\wavdump", "it contains a double quote"},
+                             // Shown escaped, so that the diagnostic stays one line.
+                             RefusedCase{"NewlineInToolFolder", "to\nols", "features.bin",
+                                         "to\\nols\\wavdump", "it contains a control character"}),
                          [](const ::testing::TestParamInfo<RefusedCase>& info) {
                            return info.param.name;
                          });

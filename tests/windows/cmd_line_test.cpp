@@ -42,7 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{"a\"b", std::nullopt},
         QuoteCase{"\"", std::nullopt},
         QuoteCase{"dir\\", std::nullopt},
-        QuoteCase{"%dir\\", std::nullopt}));
+        QuoteCase{"%dir\\", std::nullopt},
+        QuoteCase{"line\nend", std::nullopt},
+        QuoteCase{"tab\there", std::nullopt}));
 
 TEST(CmdCommandLine, JoinsTheStagesWithPipesAndQuotesEveryWord) {
   Settings settings;
