@@ -193,18 +193,20 @@ ProgramRun runProgram(const std::vector<std::string>& args, const fs::path& work
     }
   }
 
-  int goneReaderPipe[2] = {-1, -1};
-  if (setup.outputReaderGone) {
-    if (::pipe2(goneReaderPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    ::close(goneReaderPipe[0]);
-  }
+  // Standard output as a pipe: its reader gone before the start, or one that
+  // stays until the end without reading, the writing end non-blocking.
+  const bool outputToPipe = setup.outputReaderGone || setup.outputNonBlockingUnread;
+  int outputPipe[2] = {-1, -1};
+  if (outputToPipe && ::pipe2(outputPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (setup.outputReaderGone) ::close(outputPipe[0]);
+  if (setup.outputNonBlockingUnread) ::fcntl(outputPipe[1], F_SETFL, O_NONBLOCK);
 
   // Only async-signal-safe calls between fork and exec.
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     const int input = ::open("/dev/null", O_RDONLY);
-    const int output = setup.outputReaderGone ? goneReaderPipe[1]
+    const int output = outputToPipe ? outputPipe[1]
                                               : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int error = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (input < 0 || output < 0 || error < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
@@ -221,7 +223,7 @@ ProgramRun runProgram(const std::vector<std::string>& args, const fs::path& work
     ::execve(executable.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
-  if (setup.outputReaderGone) ::close(goneReaderPipe[1]);
+  if (outputToPipe) ::close(outputPipe[1]);
 
   if (setup.signalWhenHanging != 0) {
     awaitHangingStage(workDir, pid);
@@ -231,13 +233,14 @@ ProgramRun runProgram(const std::vector<std::string>& args, const fs::path& work
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
+  if (setup.outputNonBlockingUnread) ::close(outputPipe[0]);
   ProgramRun run;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   run.stagesLeftRunning = countAndStopHangingStages(workDir);
-  if (setup.output.empty() && !setup.outputReaderGone) run.out = readFile(outPath);
+  if (setup.output.empty() && !outputToPipe) run.out = readFile(outPath);
   run.err = readFile(errPath);
-  if (setup.output.empty()) fs::remove(outPath);
+  if (setup.output.empty() && !outputToPipe) fs::remove(outPath);
   fs::remove(errPath);
   if (setup.readOnlyWorkDir) fs::permissions(workDir, fs::perms::owner_all, fs::perm_options::add);
   return run;

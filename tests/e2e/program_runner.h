@@ -28,6 +28,8 @@ struct RunSetup {
   std::vector<int> ignoredSignals;     // left ignored when it starts
   std::filesystem::path output;        // standard output, e.g. /dev/full; empty: captured
   bool outputReaderGone = false;       // standard output a pipe that nobody reads
+  // Standard output a non-blocking pipe whose reader never reads.
+  bool outputNonBlockingUnread = false;
   // Sent to the program once a "hang" fixture stage runs; 0: none.
   int signalWhenHanging = 0;
   // The program cannot write to its current folder (run as nobody when the

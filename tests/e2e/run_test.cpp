@@ -314,6 +314,17 @@ e2e::RunSetup readerGone(std::vector<int> ignored) {
   setup.outputReaderGone = true;
   return setup;
 }
+e2e::RunSetup nonBlockingUnreadOutput() {
+  e2e::RunSetup setup;
+  setup.outputNonBlockingUnread = true;
+  return setup;
+}
+// More result lines than a pipe holds.
+std::vector<std::string> manyPoints() {
+  std::vector<std::string> args = {"features.bin"};
+  args.insert(args.end(), 20000, "0.03");
+  return args;
+}
 e2e::RunSetup signalledWhileHanging(int signal) {
   e2e::RunSetup setup;
   setup.signalWhenHanging = signal;
@@ -349,6 +360,10 @@ INSTANTIATE_TEST_SUITE_P(
                     readerGone({SIGPIPE}), "", 1, kCannotWrite + "Broken pipe\n"},
         ProcessCase{"ReaderGone", kPassingTools, {"features.bin", "0.03"}, readerGone({}), "",
                     128 + SIGPIPE, ""},
+        // A full pipe that the caller made non-blocking cannot take the rest.
+        ProcessCase{"NonBlockingOutputFull", kPassingTools, manyPoints(),
+                    nonBlockingUnreadOutput(), "", 1,
+                    kCannotWrite + "Resource temporarily unavailable\n"},
         ProcessCase{"TerminatedWhileAStageHangs", kHangingFirstStage, {"features.bin", "0.03"},
                     signalledWhileHanging(SIGTERM), "", 128 + SIGTERM, ""},
         ProcessCase{"InterruptedWhileAStageHangs", kHangingFirstStage, {"features.bin", "0.03"},
