@@ -117,6 +117,33 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- refused settings and time points, failing tool chains --------------------
 
+// What a caller hands over besides the arguments (see e2e::RunSetup).
+e2e::RunSetup closing(int fd) {
+  e2e::RunSetup setup;
+  setup.closedDescriptors = {fd};
+  return setup;
+}
+e2e::RunSetup ignoring(int signal) {
+  e2e::RunSetup setup;
+  setup.ignoredSignals = {signal};
+  return setup;
+}
+e2e::RunSetup writingTo(const char* path) {
+  e2e::RunSetup setup;
+  setup.output = path;
+  return setup;
+}
+e2e::RunSetup readerGone(std::vector<int> ignored) {
+  e2e::RunSetup setup;
+  setup.ignoredSignals = std::move(ignored);
+  setup.outputReaderGone = true;
+  return setup;
+}
+e2e::RunSetup nonBlockingUnreadOutput() {
+  e2e::RunSetup setup;
+  setup.outputNonBlockingUnread = true;
+  return setup;
+}
 // On Windows the chain runs through cmd.exe, which reports no stage's own
 // status but the last one's; a stage's failure shows there only by what it
 // wrote to stderr.
@@ -129,6 +156,7 @@ struct FailureCase {
   std::vector<std::string> diagnosticParts;  // all in the one stderr line
   std::vector<std::string> posixParts = {};  // besides, where each stage's status is known
   Platforms platforms = Platforms::All;
+  e2e::RunSetup setup = {};
 };
 
 class FailureTest : public ::testing::TestWithParam<FailureCase> {};
@@ -140,7 +168,7 @@ TEST_P(FailureTest, WritesOneDiagnosticAndTheFailureForm) {
   Workspace workspace(c.tools);
   // Enough features to fill the pipes, so early enders break upstream pipes.
   workspace.features(std::vector<float>(1 << 18, 1.0f));
-  const ProgramRun run = workspace.run(c.args);
+  const ProgramRun run = workspace.run(c.args, c.setup);
   EXPECT_EQ(run.out, "-1");
   EXPECT_EQ(run.status, 1);
   for (const std::string& part : c.diagnosticParts) EXPECT_THAT(run.err, HasSubstr(part));
@@ -191,6 +219,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LastStageFailsFirst", {"pass", "pass", "pass", "fail"},
                     {"-d", "tools", "features.bin", "1"},
                     {"makeMFCC(): ", "mfcc", "status 3: mfcc: deliberate failure"}},
+        // The stages get SIGPIPE's default action back from a caller that
+        // ignores it, so the early ones still end quietly on a broken pipe.
+        FailureCase{"LastStageFailsWithBrokenPipeIgnored", {"pass", "pass", "pass", "fail"},
+                    {"-d", "tools", "features.bin", "1"},
+                    {"makeMFCC(): ", "mfcc", "status 3: mfcc: deliberate failure"}, {},
+                    Platforms::PosixOnly, ignoring(SIGPIPE)},
         // An early stage that aborts silently is seen only by its status.
         FailureCase{"AbortingStage", {"abort", "pass", "pass", "pass"},
                     {"-d", "tools", "features.bin", "1"},
@@ -293,32 +327,6 @@ TEST_P(ProcessTest, KeepsThePromiseToItsCaller) {
   EXPECT_THAT(workspace.leftovers(), IsEmpty());
 }
 
-e2e::RunSetup closing(int fd) {
-  e2e::RunSetup setup;
-  setup.closedDescriptors = {fd};
-  return setup;
-}
-e2e::RunSetup ignoring(int signal) {
-  e2e::RunSetup setup;
-  setup.ignoredSignals = {signal};
-  return setup;
-}
-e2e::RunSetup writingTo(const char* path) {
-  e2e::RunSetup setup;
-  setup.output = path;
-  return setup;
-}
-e2e::RunSetup readerGone(std::vector<int> ignored) {
-  e2e::RunSetup setup;
-  setup.ignoredSignals = std::move(ignored);
-  setup.outputReaderGone = true;
-  return setup;
-}
-e2e::RunSetup nonBlockingUnreadOutput() {
-  e2e::RunSetup setup;
-  setup.outputNonBlockingUnread = true;
-  return setup;
-}
 // More result lines than a pipe holds.
 std::vector<std::string> manyPoints() {
   std::vector<std::string> args = {"features.bin"};
