@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "common/matrix.h"
+#include "common/sample_rate.h"
 
 namespace vowelstart {
 namespace {

@@ -7,9 +7,6 @@
 
 namespace vowelstart {
 
-// Every conversion between seconds and frames assumes this rate (Hz).
-inline constexpr int SAMPLE_RATE = 44100;
-
 using Matrix = std::vector<std::vector<double>>;
 
 // rows x cols doubles, row 0 first. A count of 0 or less gives no rows (or

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "common/sample_rate.h"
+
 namespace vowelstart {
 namespace {
 
