@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "common/sample_rate.h"
+#include "image/vote_marks.h"
 
 namespace vowelstart {
 namespace {
-
-constexpr double kVoteMark = 5.0;
 
 std::int32_t clampToInt32(std::int64_t value) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
@@ -55,12 +54,8 @@ SearchResult findVowelStart(double pointSec, const MFCCFrames& frames, const Set
         distances[static_cast<std::size_t>(c)] = frameDistance(wide, narrow, settings.mfccDim);
       }
     }
-    if (markMatrix) {
-      for (std::int32_t r = 0; r < rows; ++r) {
-        auto& marks = (*markMatrix)[static_cast<std::size_t>(r)];
-        std::fill_n(marks.begin(), cols, 0.0);
-      }
-    }
+    if (markMatrix)
+      clearVoteMarks(*markMatrix, static_cast<std::size_t>(rows), static_cast<std::size_t>(cols));
   }
 
   std::vector<double> votes(static_cast<std::size_t>(std::max(rows, 0)), 0.0);
@@ -82,7 +77,7 @@ SearchResult findVowelStart(double pointSec, const MFCCFrames& frames, const Set
       }
     }
     votes[static_cast<std::size_t>(votedRow)] += 1.0;
-    if (markMatrix) (*markMatrix)[static_cast<std::size_t>(votedRow)][col] = kVoteMark;
+    if (markMatrix) markVote(*markMatrix, static_cast<std::size_t>(votedRow), col);
   }
 
   std::int32_t bestRow = 0;
