@@ -10,7 +10,8 @@
 // distance to all of range 1, and it walks back in time from its own frame
 // to the first frame at least that far from it (or votes for itself when
 // none is). The frame with the most votes, the earliest on a tie, is the
-// vowel start.
+// vowel start; when either range holds no frame nothing votes, and it is
+// range1Begin. In seconds it is startFrame x framePeriod / SAMPLE_RATE.
 //
 // Example (one coefficient, period 256, ranges 3 and 1, coefficient 0.8):
 // values 5 5 5 0 0 0 0 0 0 0 and the point 0.03 s give point frame 5, range 1
