@@ -23,7 +23,6 @@ bool writePPM(const Matrix& red, const Matrix& green, const Matrix& blue, int wi
   width = std::max(width, 0);
   height = std::max(height, 0);
 
-  // Scan order: y outer, x inner, red, green, blue of each cell.
   bool found = false;
   double minimum = 0.0;
   double maximum = 0.0;

@@ -46,9 +46,9 @@ long double exactPointFrame(double pointSec, int framePeriod);
 
 // distMatrix must have 2 x searchRange1 rows of 2 x searchRange2 columns (or
 // frameCount of either, if fewer), and so must markMatrix when given (image
-// mode); the point's block of each is overwritten. Requires framePeriod >= 1, mfccDim >= 1, searchRange2 <=
-// searchRange1 when searchRange2 > 0, and a point frame that fits 32 bits
-// with searchRange1 added or taken away.
+// mode); the point's block of each is overwritten. Requires framePeriod >= 1,
+// mfccDim >= 1, searchRange2 <= searchRange1 when searchRange2 > 0, and a
+// point frame that fits 32 bits with searchRange1 added or taken away.
 SearchResult findVowelStart(double pointSec, const MFCCFrames& frames, const Settings& settings,
                             Matrix& distMatrix, Matrix* markMatrix);
 
