@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 
 namespace vowelstart {
 namespace {
@@ -22,14 +23,16 @@ bool writePPM(const Matrix& red, const Matrix& green, const Matrix& blue, int wi
               std::FILE* out) {
   width = std::max(width, 0);
   height = std::max(height, 0);
+  const auto xCount = static_cast<std::size_t>(width);
+  const auto yCount = static_cast<std::size_t>(height);
 
   bool found = false;
   double minimum = 0.0;
   double maximum = 0.0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
+  for (std::size_t y = 0; y < yCount; ++y) {
+    for (std::size_t x = 0; x < xCount; ++x) {
       for (const Matrix* channel : {&red, &green, &blue}) {
-        const double value = (*channel)[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
+        const double value = (*channel)[x][y];
         if (std::isnan(value)) continue;
         if (!found) {
           minimum = maximum = value;
@@ -43,12 +46,10 @@ bool writePPM(const Matrix& red, const Matrix& green, const Matrix& blue, int wi
 
   if (std::fprintf(out, "P3\n%d %d\n%d\n", width, height, cutToInt(maximum - minimum)) < 0)
     return false;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const auto cx = static_cast<std::size_t>(x);
-      const auto cy = static_cast<std::size_t>(y);
-      if (std::fprintf(out, "%d %d %d\n", cutToInt(red[cx][cy] - minimum),
-                       cutToInt(green[cx][cy] - minimum), cutToInt(blue[cx][cy] - minimum)) < 0)
+  for (std::size_t y = 0; y < yCount; ++y) {
+    for (std::size_t x = 0; x < xCount; ++x) {
+      if (std::fprintf(out, "%d %d %d\n", cutToInt(red[x][y] - minimum),
+                       cutToInt(green[x][y] - minimum), cutToInt(blue[x][y] - minimum)) < 0)
         return false;
     }
   }
