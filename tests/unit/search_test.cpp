@@ -75,6 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"NoDifferenceTieToEarlierRow", kTen, 0.03, 3, 1, 0.8f, 4, "0.023220", 6, 2},
         SearchCase{"NoBoundaryBeforeThePoint", {0, 0, 0, 0, 0, 0, 0, 9, 9, 9}, 0.03, 3, 1, 0.8f,
                    4, "0.023220", 6, 2},
+        // Frames 2..7 against 3..6: column 3 (20 0 10 10 10 10, threshold 8)
+        // votes for frame 2, columns 4, 5 and 6 (threshold 8/3) for frame 3.
+        SearchCase{"MostVotesBeatAnEarlierVote", {0, 0, 20, 0, 10, 10, 10, 10, 10, 10}, 0.03, 3,
+                   2, 0.8f, 3, "0.017415", 6, 4},
         SearchCase{"EqualityStopsTheWalk", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 3}, 0.07, 2, 1,
                    1.0f, 10, "0.058050", 4, 2},
         SearchCase{"NegativeTime", kBoundary, -0.05, 3, 1, 0.8f, 0, "0.000000", -5, -7},
