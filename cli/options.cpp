@@ -62,9 +62,11 @@ bool isWhollyReal(const std::string& text) {
   return onlyBlanksAround(text, end);
 }
 
-// The shortest text that reads back as the same value.
+// The shortest text that reads back as the same value; a zero is "0" on
+// every platform (some C libraries read a lone "-" as minus zero).
 template <typename Real>
 std::string shortest(Real value) {
+  if (value == 0) value = 0;
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
