@@ -142,12 +142,13 @@ int runVowelStart(int argc, char** argv, bool outputWasClosed) {
   try {
     return run(std::vector<std::string>(argv, argv + argc), outputWasClosed);
   } catch (const RunFailure& failure) {
-    if (*failure.what() != '\0')
-      std::fprintf(stderr, "%s\n", escapeControlCharacters(failure.what()).c_str());
+    std::fprintf(stderr, "%s\n", escapeControlCharacters(failure.what()).c_str());
   } catch (const std::bad_alloc&) {
     std::fputs("vowelstart: out of memory\n", stderr);
-  } catch (const std::length_error&) {
-    std::fputs("vowelstart: out of memory\n", stderr);
+  } catch (const std::exception& unexpected) {
+    // No known path throws anything else; should one, it still ends in the
+    // failure form rather than an abort.
+    std::fprintf(stderr, "vowelstart: %s\n", escapeControlCharacters(unexpected.what()).c_str());
   }
   failExit();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -85,6 +86,7 @@ void expectUsageFailure(const ProgramRun& run, const std::string& body) {
 // --- usage ------------------------------------------------------------------
 
 struct UsageCase {
+  const char* name;
   std::vector<std::string> args;
   std::string body;
 };
@@ -100,21 +102,22 @@ TEST_P(UsageTest, PrintsUsageWithValuesParsedSoFarAndFails) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, UsageTest,
     ::testing::Values(
-        UsageCase{{}, defaultUsageBody()},
-        UsageCase{{"in.wav"}, defaultUsageBody()},
-        UsageCase{{"-e", "in.wav", "1"}, defaultUsageBody()},
-        UsageCase{{"-x", "in.wav", "1"}, defaultUsageBody()},
-        UsageCase{{"-G", "in.wav", "1"}, defaultUsageBody()},
-        UsageCase{{"-", "in.wav", "1"}, defaultUsageBody()},
-        UsageCase{{"--", "in.wav", "1"}, defaultUsageBody()},
-        UsageCase{{"-h", "in.wav", "1"}, defaultUsageBody()},
-        UsageCase{{"-p", "128", "-x", "in.wav", "1"}, usageBody(4096, 128, 30, "0.800000", 100, 10)},
-        UsageCase{{"-t", "0.25", "-s1", "7", "-m", "12", "-l", "512", "-s2", "3", "-q", "a", "1"},
+        UsageCase{"NoArgument", {}, defaultUsageBody()},
+        UsageCase{"WavFileAlone", {"in.wav"}, defaultUsageBody()},
+        UsageCase{"LetterE", {"-e", "in.wav", "1"}, defaultUsageBody()},
+        UsageCase{"LetterX", {"-x", "in.wav", "1"}, defaultUsageBody()},
+        UsageCase{"UpperCaseG", {"-G", "in.wav", "1"}, defaultUsageBody()},
+        UsageCase{"LoneDash", {"-", "in.wav", "1"}, defaultUsageBody()},
+        UsageCase{"DoubleDash", {"--", "in.wav", "1"}, defaultUsageBody()},
+        UsageCase{"LetterH", {"-h", "in.wav", "1"}, defaultUsageBody()},
+        UsageCase{"ValuesParsedBefore", {"-p", "128", "-x", "in.wav", "1"}, usageBody(4096, 128, 30, "0.800000", 100, 10)},
+        UsageCase{"AllValuesParsedBefore", {"-t", "0.25", "-s1", "7", "-m", "12", "-l", "512", "-s2", "3", "-q", "a", "1"},
                   usageBody(512, 256, 12, "0.250000", 7, 3)},
         // Out of arguments: no WAV file after the options, or no value.
-        UsageCase{{"-g", "-g"}, defaultUsageBody()},
-        UsageCase{{"-p", "64", "-l"}, usageBody(4096, 64, 30, "0.800000", 100, 10)},
-        UsageCase{{"-m", "13", "-s1"}, usageBody(4096, 256, 13, "0.800000", 100, 10)}));
+        UsageCase{"NoWavFileLeft", {"-g", "-g"}, defaultUsageBody()},
+        UsageCase{"ValueMissing", {"-p", "64", "-l"}, usageBody(4096, 64, 30, "0.800000", 100, 10)},
+        UsageCase{"RangeValueMissing", {"-m", "13", "-s1"}, usageBody(4096, 256, 13, "0.800000", 100, 10)}),
+    [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
 TEST(HelpAndVersion, GoToStandardOutputWithStatusZero) {
   Workspace workspace;
@@ -521,7 +524,7 @@ TEST(WindowsJob, EndingTheProgramEndsAHangingStage) {
   for (const auto& entry : fs::directory_iterator(temp)) fs::remove(entry.path());
 }
 
-// --- mended faults --------------------------------------------------------------
+// --- concurrent runs, the interpreter, paths that reach the tools --------------
 
 TEST(ConcurrentRuns, EachRunInOneFolderGetsItsOwnFeatures) {
   Workspace workspace;
@@ -616,7 +619,15 @@ std::vector<std::string> hostileNames() {
           "star*?", "new\nline", "-leading", "percent%HOME%"};
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, HostilePathTest, ::testing::ValuesIn(hostileNames()));
+// Test names keep the letters and digits of the path, after its place in
+// the list.
+INSTANTIATE_TEST_SUITE_P(Names, HostilePathTest, ::testing::ValuesIn(hostileNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = "Path" + std::to_string(info.index) + "_";
+                           for (const char c : info.param)
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
 
 // On Windows, a path that no quoting for cmd.exe can pass is refused before
 // anything runs: a '"' in it, or a '\' at its end.
