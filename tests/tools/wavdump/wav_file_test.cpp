@@ -1,6 +1,6 @@
 // The WAV reader on files built in memory: every accepted layout with the
 // floats it must give, and hostile bytes that it must survive.
-#include "tools/dsp/wav_file.h"
+#include "tools/wav/wav_file.h"
 
 #include <gtest/gtest.h>
 

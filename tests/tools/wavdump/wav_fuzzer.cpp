@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "tools/dsp/wav_file.h"
+#include "tools/wav/wav_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -19,7 +19,7 @@
 
 #include "tools/dsp/binary_stdio.h"
 #include "tools/dsp/float_stream.h"
-#include "tools/dsp/wav_file.h"
+#include "tools/wav/wav_file.h"
 
 namespace {
 
