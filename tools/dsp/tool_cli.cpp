@@ -63,9 +63,9 @@ double parseReal(char letter, const std::string& text) {
   return value;
 }
 
-int runTool(std::string_view name, std::string_view usage, int argc, const char* const* argv,
-            std::string_view valueLetters, std::string_view flagLetters,
-            const std::function<void(const ParsedArguments&)>& body) {
+int runReportingFailures(std::string_view name, std::string_view usage, int argc, const char* const* argv,
+                         std::string_view valueLetters, std::string_view flagLetters,
+                         const std::function<void(const ParsedArguments&)>& body) {
   useBinaryStdio();
   const std::string prefix = std::string(name) + ": ";
   try {

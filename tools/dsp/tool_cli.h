@@ -42,10 +42,11 @@ ParsedArguments parseArguments(int argc, const char* const* argv, std::string_vi
 int parseWholeNumber(char letter, const std::string& text);
 double parseReal(char letter, const std::string& text);
 
-// Runs a tool's body with binary standard streams and turns every failure
-// into a one-line message on standard error and a non-zero exit status.
-int runTool(std::string_view name, std::string_view usage, int argc, const char* const* argv,
-            std::string_view valueLetters, std::string_view flagLetters,
-            const std::function<void(const ParsedArguments&)>& body);
+// Runs a tool inside its main: its body with binary standard streams, the
+// usage text for -h, and every failure turned into a one-line message on
+// standard error and the exit status returned.
+int runReportingFailures(std::string_view name, std::string_view usage, int argc, const char* const* argv,
+                         std::string_view valueLetters, std::string_view flagLetters,
+                         const std::function<void(const ParsedArguments&)>& body);
 
 }  // namespace vowelstart::dsp

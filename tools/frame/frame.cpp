@@ -58,4 +58,6 @@ void frameMain(const ParsedArguments& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return runTool("frame", usage, argc, argv, "lp", "n", frameMain); }
+int main(int argc, char** argv) {
+  return runReportingFailures("frame", usage, argc, argv, "lp", "n", frameMain);
+}

@@ -105,5 +105,5 @@ void mfccMain(const ParsedArguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return runTool("mfcc", makeUsage(), argc, argv, "acesflLmnw", "dE0", mfccMain);
+  return runReportingFailures("mfcc", makeUsage(), argc, argv, "acesflLmnw", "dE0", mfccMain);
 }

@@ -94,4 +94,6 @@ void windowMain(const ParsedArguments& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return runTool("window", usage, argc, argv, "lLnw", "", windowMain); }
+int main(int argc, char** argv) {
+  return runReportingFailures("window", usage, argc, argv, "lLnw", "", windowMain);
+}
