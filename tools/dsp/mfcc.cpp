@@ -67,7 +67,9 @@ std::optional<std::string> MfccParams::problem() const {
 
 MfccAnalyzer::MfccAnalyzer(const MfccParams& params)
     : params_(params),
-      hamming_(params.hammingWindow ? makeHammingWindow(params.recordLength) : std::vector<double>{}),
+      hamming_(params.hammingWindow
+                   ? makeWindow(WindowType::hamming, params.recordLength, WindowNormalization::none)
+                   : std::vector<double>{}),
       fft_(params.effectiveFftLength()),
       filterbank_(params.effectiveFftLength(), params.samplingRateKHz * 1000.0, params.channelCount),
       dct_(params.channelCount, static_cast<int>(coefficientsComputed(params)), params.directDft),

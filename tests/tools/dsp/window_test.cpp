@@ -49,7 +49,7 @@ TEST(Window, BlackmanUsesDenominatorLengthMinusOne) {
   EXPECT_EQ(w[0], (0.42 - 0.5) + 0.08);  // -1.39e-17, not 0
   EXPECT_EQ(w[4], w[0]);
   EXPECT_NEAR(w[2], 1.0, 1e-15);
-  const std::vector<double> hamming = makeHammingWindow(5);
+  const std::vector<double> hamming = makeWindow(WindowType::hamming, 5, WindowNormalization::none);
   EXPECT_NEAR(hamming[0], 0.08, 1e-15);
   EXPECT_NEAR(hamming[2], 1.0, 1e-15);
 }
