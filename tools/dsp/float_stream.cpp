@@ -75,19 +75,14 @@ void FloatWriter::finish() {
 
 InputFile::InputFile(const std::optional<std::string>& path) {
   if (!path) {
-    stream_ = stdin;
+    standardInput_ = true;
     name_ = "standard input";
     return;
   }
   name_ = *path;
   errno = 0;
-  stream_ = std::fopen(path->c_str(), "rb");
-  owned_ = stream_ != nullptr;
-  if (!stream_) openError_ = systemError(errno);
-}
-
-InputFile::~InputFile() {
-  if (owned_) std::fclose(stream_);
+  file_.reset(std::fopen(path->c_str(), "rb"));
+  if (!file_) openError_ = systemError(errno);
 }
 
 }  // namespace vowelstart::dsp

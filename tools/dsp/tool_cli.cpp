@@ -63,6 +63,17 @@ double parseReal(char letter, const std::string& text) {
   return value;
 }
 
+void checkFrameLength(int length, const std::string& what) {
+  if (length < 1 || length > kMaxFrameLength)
+    throw ToolError(what + " must be 1 to " + std::to_string(kMaxFrameLength), 1);
+}
+
+InputFile openInput(const std::optional<std::string>& path) {
+  InputFile input(path);
+  if (!input.isOpen()) throw ToolError("cannot open file '" + input.name() + "': " + input.openError(), 2);
+  return input;
+}
+
 int runReportingFailures(std::string_view name, std::string_view usage, int argc, const char* const* argv,
                          std::string_view valueLetters, std::string_view flagLetters,
                          const std::function<void(const ParsedArguments&)>& body) {

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/dsp/float_stream.h"
+
 namespace vowelstart::dsp {
 
 struct ParsedArguments {
@@ -41,6 +43,18 @@ ParsedArguments parseArguments(int argc, const char* const* argv, std::string_vi
 // Whole numbers and reals as option values; anything else is a ToolError.
 int parseWholeNumber(char letter, const std::string& text);
 double parseReal(char letter, const std::string& text);
+
+// Far beyond any audio frame, low enough that a mistyped value cannot make a
+// tool claim gigabytes of memory.
+inline constexpr int kMaxFrameLength = 1 << 24;
+
+// Refuses a length outside 1 .. kMaxFrameLength; `what` names the option in
+// the message, as in "frame length (-l)".
+void checkFrameLength(int length, const std::string& what);
+
+// The tool's input: the file named, or standard input without one. A file
+// that cannot be opened ends the tool.
+InputFile openInput(const std::optional<std::string>& path);
 
 // Runs a tool inside its main: its body with binary standard streams, the
 // usage text for -h, and every failure turned into a one-line message on

@@ -10,10 +10,6 @@ namespace {
 
 using namespace vowelstart::dsp;
 
-// Far beyond any audio frame, low enough that a mistyped value cannot make
-// the tool claim gigabytes of memory.
-constexpr int maxLength = 1 << 24;
-
 constexpr FramingParams defaults{};
 
 const std::string usage =
@@ -43,12 +39,10 @@ void frameMain(const ParsedArguments& args) {
     if (letter == 'p') params.period = parseWholeNumber(letter, value);
     if (letter == 'n') params.centred = !params.centred;
   }
-  if (params.length < 1 || params.length > maxLength)
-    throw ToolError("frame length (-l) must be 1 to " + std::to_string(maxLength), 1);
+  checkFrameLength(params.length, "frame length (-l)");
   if (params.period < 1) throw ToolError("frame period (-p) must be at least 1", 1);
 
-  InputFile input(args.inputPath);
-  if (!input.isOpen()) throw ToolError("cannot open file '" + input.name() + "': " + input.openError(), 2);
+  const InputFile input = openInput(args.inputPath);
   FloatReader reader(input.stream(), input.name());
   FloatWriter writer(stdout);
   Framer framer(params);

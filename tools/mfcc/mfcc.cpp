@@ -89,8 +89,7 @@ void mfccMain(const ParsedArguments& args) {
   if (const auto problem = params.problem()) throw ToolError(*problem, 1);
 
   MfccAnalyzer analyzer(params);
-  InputFile input(args.inputPath);
-  if (!input.isOpen()) throw ToolError("cannot open file '" + input.name() + "': " + input.openError(), 2);
+  const InputFile input = openInput(args.inputPath);
   FloatReader reader(input.stream(), input.name());
   FloatWriter writer(stdout);
   std::vector<float> record(static_cast<std::size_t>(params.recordLength));

@@ -12,10 +12,6 @@ namespace {
 
 using namespace vowelstart::dsp;
 
-// Far beyond any audio frame, low enough that a mistyped value cannot make
-// the tool claim gigabytes of memory.
-constexpr int maxLength = 1 << 24;
-
 constexpr int defaultLength = 256;
 constexpr int defaultNormalization = 1;
 constexpr int defaultType = 0;
@@ -69,16 +65,13 @@ void windowMain(const ParsedArguments& args) {
     if (letter == 'w') type = parseWholeNumber(letter, value);
   }
   if (outputLength == 0) outputLength = length;
-  if (length < 1 || length > maxLength)
-    throw ToolError("frame length (-l) must be 1 to " + std::to_string(maxLength), 1);
-  if (outputLength < 1 || outputLength > maxLength)
-    throw ToolError("output frame length (-L) must be 1 to " + std::to_string(maxLength), 1);
+  checkFrameLength(length, "frame length (-l)");
+  checkFrameLength(outputLength, "output frame length (-L)");
   if (type < 0 || type > 5) throw ToolError("unknown window type " + std::to_string(type), 1);
 
   const std::vector<double> window = makeWindow(static_cast<WindowType>(type), length, normalizationOf(normalization));
 
-  InputFile input(args.inputPath);
-  if (!input.isOpen()) throw ToolError("cannot open file '" + input.name() + "': " + input.openError(), 2);
+  const InputFile input = openInput(args.inputPath);
   FloatReader reader(input.stream(), input.name());
   FloatWriter writer(stdout);
   std::vector<float> record(static_cast<std::size_t>(length));
