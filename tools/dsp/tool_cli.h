@@ -1,7 +1,11 @@
-// Command-line handling shared by frame, window and mfcc, in SPTK's syntax:
-// options are a dash and a letter (only the letter counts), an option's value
-// is the next argument (or the rest of the same argument, as in -l4096), and
-// the last other argument names the input file; without one, standard input.
+// Command-line handling shared by the four tools: help, refusals, failures
+// and exit statuses work the same way in each (docs/tools.md).
+//
+// frame, window and mfcc take SPTK's syntax, parsed here: options are a dash
+// and a letter (only the letter counts), an option's value is the next
+// argument (or the rest of the same argument, as in -l4096), and the last
+// other argument names the input file; without one, standard input. wavdump
+// parses its own syntax into the same ParsedArguments.
 #pragma once
 
 #include <functional>
@@ -16,6 +20,13 @@
 
 namespace vowelstart::dsp {
 
+// Exit statuses besides 0.
+// A refused command line or option value, or a failed read or write.
+inline constexpr int kStatusFailure = 1;
+// An input file that cannot be opened, or (wavdump) that is not a file the
+// tool can read.
+inline constexpr int kStatusUnusableInput = 2;
+
 struct ParsedArguments {
   std::vector<std::pair<char, std::string>> options;  // in command-line order; flags have ""
   std::optional<std::string> inputPath;               // none: standard input
@@ -26,7 +37,7 @@ struct ParsedArguments {
 // tool's name, then the usage text if asked, and the tool exits with `status`.
 class ToolError : public std::runtime_error {
  public:
-  ToolError(const std::string& message, int status, bool showUsage = false)
+  explicit ToolError(const std::string& message, int status = kStatusFailure, bool showUsage = false)
       : std::runtime_error(message), status_(status), showUsage_(showUsage) {}
   int status() const { return status_; }
   bool showUsage() const { return showUsage_; }
@@ -56,11 +67,19 @@ void checkFrameLength(int length, const std::string& what);
 // that cannot be opened ends the tool.
 InputFile openInput(const std::optional<std::string>& path);
 
-// Runs a tool inside its main: its body with binary standard streams, the
-// usage text for -h, and every failure turned into a one-line message on
-// standard error and the exit status returned.
+// Reads a tool's command line; throws ToolError to refuse it.
+using CommandLineParser = std::function<ParsedArguments(int argc, const char* const* argv)>;
+using ToolBody = std::function<void(const ParsedArguments&)>;
+
+// Runs a tool inside its main: binary standard streams, the command line
+// read by `parse`, the usage text on standard error for -h, then `body`.
+// Every failure becomes a one-line message on standard error, after the
+// tool's name, and the exit status returned.
 int runReportingFailures(std::string_view name, std::string_view usage, int argc, const char* const* argv,
-                         std::string_view valueLetters, std::string_view flagLetters,
-                         const std::function<void(const ParsedArguments&)>& body);
+                         const CommandLineParser& parse, const ToolBody& body);
+
+// The same with SPTK's syntax (parseArguments).
+int runReportingFailures(std::string_view name, std::string_view usage, int argc, const char* const* argv,
+                         std::string_view valueLetters, std::string_view flagLetters, const ToolBody& body);
 
 }  // namespace vowelstart::dsp

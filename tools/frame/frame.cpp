@@ -40,7 +40,7 @@ void frameMain(const ParsedArguments& args) {
     if (letter == 'n') params.centred = !params.centred;
   }
   checkFrameLength(params.length, "frame length (-l)");
-  if (params.period < 1) throw ToolError("frame period (-p) must be at least 1", 1);
+  if (params.period < 1) throw ToolError("frame period (-p) must be at least 1");
 
   const InputFile input = openInput(args.inputPath);
   FloatReader reader(input.stream(), input.name());

@@ -72,7 +72,7 @@ void mfccMain(const ParsedArguments& args) {
       case 'l': params.recordLength = parseWholeNumber(letter, value); break;
       case 'L':
         params.fftLength = parseWholeNumber(letter, value);
-        if (params.fftLength <= 0) throw ToolError("FFT length (-L) must be positive", 1);
+        if (params.fftLength <= 0) throw ToolError("FFT length (-L) must be positive");
         break;
       case 'm': params.order = parseWholeNumber(letter, value); break;
       case 'n': params.channelCount = parseWholeNumber(letter, value); break;
@@ -86,7 +86,7 @@ void mfccMain(const ParsedArguments& args) {
       default: break;
     }
   }
-  if (const auto problem = params.problem()) throw ToolError(*problem, 1);
+  if (const auto problem = params.problem()) throw ToolError(*problem);
 
   MfccAnalyzer analyzer(params);
   const InputFile input = openInput(args.inputPath);

@@ -6,23 +6,23 @@
 // FILE is always the last argument, so a path that begins with "-" is still
 // a path.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
-#include "tools/dsp/binary_stdio.h"
 #include "tools/dsp/float_stream.h"
+#include "tools/dsp/tool_cli.h"
 #include "tools/wav/wav_file.h"
 
 namespace {
 
+using namespace vowelstart::dsp;
 using vowelstart::wav::WavChannelReader;
 using vowelstart::wav::WavError;
 using vowelstart::wav::WavHeader;
@@ -30,8 +30,9 @@ using vowelstart::wav::WavHeader;
 // Every time vowelstart prints is computed at this rate.
 constexpr std::uint32_t kRequiredSampleRate = 44100;
 
-constexpr int kUsageStatus = 1;
-constexpr int kFailureStatus = 2;
+// The channel option is a dash and the channel's number; it is stored under
+// this letter, the one the usage text shows.
+constexpr char kChannelLetter = 'C';
 
 constexpr char kUsage[] =
     "usage: wavdump [-C] -f FILE\n"
@@ -42,90 +43,88 @@ constexpr char kUsage[] =
     "  -h       print this text\n"
     "  reads PCM (8, 16, 24, 32 bits) and IEEE float (32, 64 bits) at 44100 Hz\n";
 
-int usageError(const std::string& problem) {
-  std::fprintf(stderr, "wavdump: %s\n%s", problem.c_str(), kUsage);
-  return kUsageStatus;
-}
+ToolError usageError(const std::string& problem) { return ToolError(problem, kStatusFailure, true); }
 
-int fileError(const std::string& path, const std::string& problem) {
-  std::fprintf(stderr, "wavdump: %s: %s\n", path.c_str(), problem.c_str());
-  return kFailureStatus;
+// A file that is not one wavdump reads: named, with what is wrong.
+ToolError unusableFile(const std::string& path, const std::string& problem) {
+  return ToolError(path + ": " + problem, kStatusUnusableInput);
 }
 
 // The stream's failure leaves errno set by the read that failed.
-int readError(const std::string& path, const std::string& what) {
+ToolError readError(const std::string& path, const std::string& what) {
   const int cause = errno;
-  return fileError(path, cause != 0 ? what + ": " + std::strerror(cause) : what);
+  return ToolError(path + ": " + (cause != 0 ? what + ": " + std::strerror(cause) : what));
 }
 
-// "-2" gives 2; anything else that is not a channel number gives 0.
-unsigned long parseChannel(std::string_view option) {
-  if (option.size() < 2 || option.size() > 6 || option[0] != '-') return 0;
-  unsigned long channel = 0;
+// "-2" is channel 2; anything else is not a channel option.
+bool isChannelOption(std::string_view option) {
+  if (option.size() < 2 || option.size() > 6 || option[0] != '-') return false;
+  bool nonZero = false;
   for (const char digit : option.substr(1)) {
-    if (digit < '0' || digit > '9') return 0;
-    channel = channel * 10 + static_cast<unsigned long>(digit - '0');
+    if (digit < '0' || digit > '9') return false;
+    nonZero = nonZero || digit != '0';
   }
-  return channel;
+  return nonZero;
 }
 
-int dump(const std::string& path, unsigned long channel) {
+ParsedArguments parseWavdumpArguments(int argc, const char* const* argv) {
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  ParsedArguments parsed;
+  if (args.size() == 1 && args[0] == "-h") {
+    parsed.help = true;
+    return parsed;
+  }
+  if (args.size() < 2 || args[args.size() - 2] != "-f") throw usageError("missing -f FILE");
+  for (std::size_t i = 0; i + 2 < args.size(); ++i) {
+    if (args[i] == "-h") {
+      parsed.help = true;
+      return parsed;
+    }
+    if (!isChannelOption(args[i])) throw usageError("invalid option " + std::string(args[i]));
+    parsed.options.emplace_back(kChannelLetter, std::string(args[i].substr(1)));
+  }
+  parsed.inputPath = std::string(args.back());
+  return parsed;
+}
+
+void dump(const ParsedArguments& args) {
+  int channel = 1;
+  for (const auto& [letter, value] : args.options)
+    if (letter == kChannelLetter) channel = parseWholeNumber(letter, value);
+  const std::string& path = *args.inputPath;
+
   std::ifstream in;
   errno = 0;
   in.open(path, std::ios::binary);
   if (!in.is_open())
-    return fileError(path, std::string("cannot open: ") +
-                               (errno != 0 ? std::strerror(errno) : "unknown error"));
+    throw unusableFile(path, std::string("cannot open: ") + (errno != 0 ? std::strerror(errno) : "unknown error"));
 
   auto parsed = vowelstart::wav::readWavHeader(in);
   if (const auto* failure = std::get_if<WavError>(&parsed)) {
-    if (in.bad()) return readError(path, "read error in the header");
-    return fileError(path, failure->message);
+    if (in.bad()) throw readError(path, "read error in the header");
+    throw unusableFile(path, failure->message);
   }
   const WavHeader& header = std::get<WavHeader>(parsed);
   if (header.format.sampleRate != kRequiredSampleRate)
-    return fileError(path, "sample rate is " + std::to_string(header.format.sampleRate) +
-                               " Hz; only " + std::to_string(kRequiredSampleRate) +
-                               " Hz is supported");
+    throw unusableFile(path, "sample rate is " + std::to_string(header.format.sampleRate) + " Hz; only " +
+                                 std::to_string(kRequiredSampleRate) + " Hz is supported");
   if (channel > header.format.channelCount)
-    return fileError(path, "channel " + std::to_string(channel) + " does not exist (the file has " +
-                               std::to_string(header.format.channelCount) + ")");
+    throw unusableFile(path, "channel " + std::to_string(channel) + " does not exist (the file has " +
+                                 std::to_string(header.format.channelCount) + ")");
 
-  vowelstart::dsp::useBinaryStdio();
   errno = 0;
   WavChannelReader reader(in, header, static_cast<std::uint16_t>(channel - 1));
   std::vector<float> samples;
   samples.reserve(reader.blockFrames());
-  try {
-    vowelstart::dsp::FloatWriter out(stdout);
-    while (const std::size_t count = reader.readBlock(samples))
-      out.write(std::span<const float>(samples.data(), count));
-    out.finish();
-  } catch (const std::runtime_error& error) {
-    return fileError("standard output", error.what());
-  }
-  if (reader.readFailed()) return readError(path, "read error in the sample data");
-  return EXIT_SUCCESS;
+  FloatWriter out(stdout);
+  while (const std::size_t count = reader.readBlock(samples))
+    out.write(std::span<const float>(samples.data(), count));
+  out.finish();
+  if (reader.readFailed()) throw readError(path, "read error in the sample data");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (args.size() == 1 && args[0] == "-h") {
-    std::fputs(kUsage, stdout);
-    return EXIT_SUCCESS;
-  }
-  if (args.size() < 2 || args[args.size() - 2] != "-f") return usageError("missing -f FILE");
-
-  unsigned long channel = 1;
-  for (std::size_t i = 0; i + 2 < args.size(); ++i) {
-    if (args[i] == "-h") {
-      std::fputs(kUsage, stdout);
-      return EXIT_SUCCESS;
-    }
-    channel = parseChannel(args[i]);
-    if (channel == 0) return usageError("invalid option " + std::string(args[i]));
-  }
-  return dump(std::string(args.back()), channel);
+  return runReportingFailures("wavdump", kUsage, argc, argv, parseWavdumpArguments, dump);
 }

@@ -67,7 +67,7 @@ void windowMain(const ParsedArguments& args) {
   if (outputLength == 0) outputLength = length;
   checkFrameLength(length, "frame length (-l)");
   checkFrameLength(outputLength, "output frame length (-L)");
-  if (type < 0 || type > 5) throw ToolError("unknown window type " + std::to_string(type), 1);
+  if (type < 0 || type > 5) throw ToolError("unknown window type " + std::to_string(type));
 
   const std::vector<double> window = makeWindow(static_cast<WindowType>(type), length, normalizationOf(normalization));
 

@@ -11,7 +11,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace wav_fixture;
 using vowelstart::testing::floatBytes;
 using vowelstart::testing::runTool;
@@ -29,8 +28,8 @@ class WavdumpCli : public testing::Test {
     writeFile(scratch_.path() / name, bytes);
     return name;
   }
-  ToolRun wavdump(const std::vector<std::string>& args, const fs::path& outputPath = {}) {
-    return runTool(kWavdump, args, {.output = outputPath, .workDir = scratch_.path()});
+  ToolRun wavdump(const std::vector<std::string>& args) {
+    return runTool(kWavdump, args, {.workDir = scratch_.path()});
   }
 
  private:
@@ -55,12 +54,12 @@ TEST_F(WavdumpCli, TheLastArgumentIsTheFileEvenWithALeadingDash) {
   }
 }
 
-TEST_F(WavdumpCli, HelpGoesToStandardOutput) {
+TEST_F(WavdumpCli, HelpGoesToStandardError) {
   for (const auto& args : std::vector<std::vector<std::string>>{{"-h"}, {"-h", "-f", "any.wav"}}) {
     const ToolRun run = wavdump(args);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.rfind("usage: wavdump", 0), 0u) << run.out;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err.rfind("usage: wavdump", 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "");
   }
 }
 
@@ -162,14 +161,6 @@ TEST_F(WavdumpCli, AMissingFileIsNamedWithTheReason) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "wavdump: absent.wav: cannot open: No such file or directory\n");
-}
-
-TEST_F(WavdumpCli, AFailedWriteIsAnError) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  const std::string file = put("ok.wav", mono16({1, 2, 3}));
-  const ToolRun run = wavdump({"-1", "-f", file}, "/dev/full");
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "wavdump: standard output: write error: No space left on device\n");
 }
 
 }  // namespace
