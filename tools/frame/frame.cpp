@@ -10,17 +10,17 @@ namespace {
 
 using namespace vowelstart::dsp;
 
-constexpr FramingParams defaults{};
+constexpr FramingParams kDefaults{};
 
-const std::string usage =
+const std::string kUsage =
     "\n"
     " frame - extract frame from data sequence\n"
     "\n"
     "  usage:\n"
     "       frame [ options ] [ infile ] > stdout\n"
     "  options:\n"
-    "       -l l  : frame length          [" + std::to_string(defaults.length) + "]\n"
-    "       -p p  : frame period          [" + std::to_string(defaults.period) + "]\n"
+    "       -l l  : frame length          [" + std::to_string(kDefaults.length) + "]\n"
+    "       -p p  : frame period          [" + std::to_string(kDefaults.period) + "]\n"
     "       -n    : no center start point [FALSE]\n"
     "       -h    : print this message\n"
     "  infile:\n"
@@ -33,7 +33,7 @@ const std::string usage =
     "\n";
 
 void frameMain(const ParsedArguments& args) {
-  FramingParams params = defaults;
+  FramingParams params = kDefaults;
   for (const auto& [letter, value] : args.options) {
     if (letter == 'l') params.length = parseWholeNumber(letter, value);
     if (letter == 'p') params.period = parseWholeNumber(letter, value);
@@ -53,5 +53,5 @@ void frameMain(const ParsedArguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return runReportingFailures("frame", usage, argc, argv, "lp", "n", frameMain);
+  return runReportingFailures("frame", kUsage, argc, argv, "lp", "n", frameMain);
 }

@@ -12,25 +12,25 @@ namespace {
 
 using namespace vowelstart::dsp;
 
-constexpr int defaultLength = 256;
-constexpr int defaultNormalization = 1;
-constexpr int defaultType = 0;
+constexpr int kDefaultLength = 256;
+constexpr int kDefaultNormalization = 1;
+constexpr int kDefaultType = 0;
 
-const std::string usage =
+const std::string kUsage =
     "\n"
     " window - data windowing\n"
     "\n"
     "  usage:\n"
     "       window [ options ] [ infile ] > stdout\n"
     "  options:\n"
-    "       -l l  : frame length of input  [" + std::to_string(defaultLength) + "]\n"
+    "       -l l  : frame length of input  [" + std::to_string(kDefaultLength) + "]\n"
     "       -L L  : frame length of output [l]\n"
-    "       -n n  : type of normalization  [" + std::to_string(defaultNormalization) + "]\n"
+    "       -n n  : type of normalization  [" + std::to_string(kDefaultNormalization) + "]\n"
     "                 0 none\n"
     "                 1 normalize by power\n"
     "                 2 normalize by magnitude\n"
     "                 (any other value: none)\n"
-    "       -w w  : type of window         [" + std::to_string(defaultType) + "]\n"
+    "       -w w  : type of window         [" + std::to_string(kDefaultType) + "]\n"
     "                 0 (Blackman)\n"
     "                 1 (Hamming)\n"
     "                 2 (Hanning)\n"
@@ -54,10 +54,10 @@ WindowNormalization normalizationOf(int code) {
 }
 
 void windowMain(const ParsedArguments& args) {
-  int length = defaultLength;
+  int length = kDefaultLength;
   int outputLength = 0;
-  int normalization = defaultNormalization;
-  int type = defaultType;
+  int normalization = kDefaultNormalization;
+  int type = kDefaultType;
   for (const auto& [letter, value] : args.options) {
     if (letter == 'l') length = parseWholeNumber(letter, value);
     if (letter == 'L') outputLength = parseWholeNumber(letter, value);
@@ -88,5 +88,5 @@ void windowMain(const ParsedArguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return runReportingFailures("window", usage, argc, argv, "lLnw", "", windowMain);
+  return runReportingFailures("window", kUsage, argc, argv, "lLnw", "", windowMain);
 }
