@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FramingCase{4096, 441, 100}),
     [](const auto& info) { return ::testing::PrintToString(info.param); });
 
-// 1 s at 44.1 kHz with the defaults of the chain's period 256: 173 frames.
+// 1 s at 44.1 kHz in the program's frames (4096 samples, one every 256): 173.
 TEST(Framer, CountsFramesByTheirCentreSample) {
   const std::vector<float> samples(44100, 1.0f);
   VectorSource source(samples);

@@ -271,7 +271,7 @@ TEST_P(MfccVsSptk, SameBitsAndZeroFromIndexN) {
 }
 
 const std::vector<OptionSet> kFrameOptions = {
-    {"chain_l4096_p441", {"-l", "4096", "-p", "441"}},
+    {"l4096_p441", {"-l", "4096", "-p", "441"}},
     {"chain_l4096_p256", {"-l", "4096", "-p", "256"}},
     {"defaults", {}},
     {"not_centred", {"-n"}},
