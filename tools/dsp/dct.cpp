@@ -1,5 +1,6 @@
 #include "tools/dsp/dct.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -38,7 +39,6 @@ void accumulateDftTerm(double real, double imag, bool withImag, const double* __
 
 SptkDct::SptkDct(int channelCount, int outputCount, bool directDft)
     : channelCount_(channelCount),
-      outputCount_(outputCount),
       useFft_(!directDft && channelCount >= 2 && isPowerOfTwo(static_cast<std::size_t>(channelCount))),
       a_(2 * static_cast<std::size_t>(channelCount)),
       b_(2 * static_cast<std::size_t>(channelCount)),

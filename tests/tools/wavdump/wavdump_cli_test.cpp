@@ -2,7 +2,6 @@
 // error, nothing on standard output, non-zero status) and its command line.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -113,7 +112,6 @@ TEST_P(WavdumpRefusal, SaysWhatIsWrongInOneLineAndWritesNothing) {
 }
 
 const std::string kPcm16Mono = fmtBody(1, 1, 16);
-const std::string kGuidTail("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
 
 INSTANTIATE_TEST_SUITE_P(
     Wavdump, WavdumpRefusal,
