@@ -1,7 +1,7 @@
 // libFuzzer entry: any bytes through the header parser and the sample
 // reader, for every channel the header claims (up to a few). Built only with
-// clang and -DVOWELSTART_FUZZERS=ON; run it as
-//   <build>/bin/wav_fuzzer -max_total_time=60
+// clang and -DVOWELSTART_FUZZERS=ON; `cmake --workflow --preset fuzz` builds
+// and runs it (tests/tools/wavdump/CMakeLists.txt).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
