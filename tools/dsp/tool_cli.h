@@ -20,11 +20,10 @@
 
 namespace vowelstart::dsp {
 
-// Exit statuses besides 0.
-// A refused command line or option value, or a failed read or write.
+// The exit statuses other than 0 (docs/tools.md lists them all).
+// A refused command line or option value; a failed read or write.
 inline constexpr int kStatusFailure = 1;
-// An input file that cannot be opened, or (wavdump) that is not a file the
-// tool can read.
+// An input file that cannot be opened or (wavdump) is not one the tool reads.
 inline constexpr int kStatusUnusableInput = 2;
 
 struct ParsedArguments {
