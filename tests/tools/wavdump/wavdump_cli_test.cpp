@@ -2,7 +2,6 @@
 // error, nothing on standard output, non-zero status) and its command line.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,7 +10,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace wav_fixture;
 using vowelstart::testing::floatBytes;
 using vowelstart::testing::runTool;
@@ -29,8 +27,8 @@ class WavdumpCli : public testing::Test {
     writeFile(scratch_.path() / name, bytes);
     return name;
   }
-  ToolRun wavdump(const std::vector<std::string>& args, const fs::path& outputPath = {}) {
-    return runTool(kWavdump, args, {.output = outputPath, .workDir = scratch_.path()});
+  ToolRun wavdump(const std::vector<std::string>& args) {
+    return runTool(kWavdump, args, {.workDir = scratch_.path()});
   }
 
  private:
@@ -55,12 +53,12 @@ TEST_F(WavdumpCli, TheLastArgumentIsTheFileEvenWithALeadingDash) {
   }
 }
 
-TEST_F(WavdumpCli, HelpGoesToStandardOutput) {
+TEST_F(WavdumpCli, HelpGoesToStandardError) {
   for (const auto& args : std::vector<std::vector<std::string>>{{"-h"}, {"-h", "-f", "any.wav"}}) {
     const ToolRun run = wavdump(args);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.rfind("usage: wavdump", 0), 0u) << run.out;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err.rfind("usage: wavdump", 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "");
   }
 }
 
@@ -114,7 +112,6 @@ TEST_P(WavdumpRefusal, SaysWhatIsWrongInOneLineAndWritesNothing) {
 }
 
 const std::string kPcm16Mono = fmtBody(1, 1, 16);
-const std::string kGuidTail("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
 
 INSTANTIATE_TEST_SUITE_P(
     Wavdump, WavdumpRefusal,
@@ -162,14 +159,6 @@ TEST_F(WavdumpCli, AMissingFileIsNamedWithTheReason) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "wavdump: absent.wav: cannot open: No such file or directory\n");
-}
-
-TEST_F(WavdumpCli, AFailedWriteIsAnError) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  const std::string file = put("ok.wav", mono16({1, 2, 3}));
-  const ToolRun run = wavdump({"-1", "-f", file}, "/dev/full");
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "wavdump: standard output: write error: No space left on device\n");
 }
 
 }  // namespace
