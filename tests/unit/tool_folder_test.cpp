@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "cli/tool_folder.h"
 #include "common/run_failure.h"
+#include "files.h"
 
 namespace vowelstart {
 namespace {
@@ -19,26 +19,20 @@ TEST(ToolFolderCandidates, InstalledLayoutThenOwnFolderThenCurrentFolder) {
 
 class FindToolFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("vowelstart-tools-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   // A folder holding the named tools, executable unless said otherwise.
   std::string folder(const std::string& name, const std::vector<std::string>& tools,
                      bool executable = true) {
     const fs::path dir = root_ / name;
     fs::create_directories(dir);
     for (const std::string& tool : tools) {
-      std::ofstream(dir / tool) << "#!/bin/sh\n";
+      test_support::writeFile(dir / tool, "#!/bin/sh\n");
       fs::permissions(dir / tool, executable ? fs::perms::owner_all : fs::perms::owner_read);
     }
     return dir.string();
   }
 
-  fs::path root_;
+  test_support::ScratchDir scratch_;
+  const fs::path root_ = scratch_.path();
 };
 
 TEST_F(FindToolFolderTest, TakesTheFirstFolderThatHoldsAllFourRunnableTools) {

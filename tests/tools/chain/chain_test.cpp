@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "cli/settings.h"
-#include "tool_runner.h"
+#include "process_runner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using vowelstart::testing::readFile;
-using vowelstart::testing::runTool;
-using vowelstart::testing::ScratchDir;
-using vowelstart::testing::ToolRun;
+using vowelstart::test_support::readFile;
+using vowelstart::test_support::runProcess;
+using vowelstart::test_support::ScratchDir;
+using vowelstart::test_support::ProcessRun;
 
 const fs::path kOurTools = TOOLS_BIN_DIR;
 const fs::path kSptkTools = SPTK_BIN_DIR;
@@ -50,7 +50,7 @@ std::string runChain(const fs::path& dspTools, const fs::path& work) {
   fs::path input = "/dev/null";
   for (std::size_t i = 0; i < stages.size(); ++i) {
     const fs::path output = work / ("stage" + std::to_string(i));
-    const ToolRun run = runTool(stages[i].program, stages[i].args, {.input = input, .output = output});
+    const ProcessRun run = runProcess(stages[i].program, stages[i].args, {.input = input, .output = output});
     EXPECT_EQ(run.status, 0) << stages[i].program.string() << ": " << run.err;
     input = output;
   }
@@ -101,7 +101,7 @@ TEST(ProgramChain, FindsAStartShortlyBeforeEachVowelCentre) {
   for (const double point : kVowelCentres) args.push_back(std::to_string(point));
 
   const ScratchDir work;
-  const ToolRun run = runTool(VOWELSTART_PATH, args, {.workDir = work.path()});
+  const ProcessRun run = runProcess(VOWELSTART_PATH, args, {.workDir = work.path()});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
 

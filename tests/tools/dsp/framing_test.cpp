@@ -11,7 +11,7 @@
 namespace vowelstart::dsp {
 namespace {
 
-using vowelstart::testing::VectorSource;
+using vowelstart::test_support::VectorSource;
 
 // The frames by their definition, from the whole signal at once.
 std::vector<float> referenceFrames(const std::vector<float>& s, FramingParams p) {

@@ -133,8 +133,8 @@ TEST(MfccAnalyzer, ReproducesSptkOnASine) {
 
 // The chain frame | window | mfcc on 1 s of 16000 sin(2 pi 440 t) at 44.1 kHz.
 TEST(MfccAnalyzer, ReproducesSptkChainOnATone) {
-  const std::vector<float> samples = vowelstart::testing::sine(44100, 440.0, 16000.0);
-  vowelstart::testing::VectorSource source(samples);
+  const std::vector<float> samples = vowelstart::test_support::sine(44100, 440.0, 16000.0);
+  vowelstart::test_support::VectorSource source(samples);
   Framer framer({4096, 256, true});
   const std::vector<double> window = makeWindow(WindowType::blackman, 4096, WindowNormalization::power);
   MfccAnalyzer analyzer(chainParams());

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "tool_runner.h"
+#include "process_runner.h"
 #include "wav_fixture.h"
 
-namespace vowelstart::testing {
+namespace vowelstart::test_support {
 namespace {
 
 struct CliCase {
@@ -30,7 +30,7 @@ class ToolCliTest : public ::testing::TestWithParam<CliCase> {};
 
 TEST_P(ToolCliTest, ReportsOnStandardErrorAndExitsWithStatus) {
   const CliCase& c = GetParam();
-  const ToolRun run = runTool(toolPath(c.tool), c.args);
+  const ProcessRun run = runProcess(toolPath(c.tool), c.args);
   EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find(c.errorText), std::string::npos) << run.err;
@@ -73,10 +73,10 @@ void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.tool; }
 
 class ToolStreamFailure : public ::testing::TestWithParam<StreamCase> {
  protected:
-  ToolRun run(const std::filesystem::path& input, const RunOptions& options = {}) const {
+  ProcessRun run(const std::filesystem::path& input, const ProcessOptions& options = {}) const {
     std::vector<std::string> args = GetParam().argsBefore;
     args.push_back(input.string());
-    return runTool(toolPath(GetParam().tool), args, options);
+    return runProcess(toolPath(GetParam().tool), args, options);
   }
   ScratchDir dir_;
 };
@@ -85,14 +85,14 @@ class ToolStreamFailure : public ::testing::TestWithParam<StreamCase> {
 TEST_P(ToolStreamFailure, AFailedWriteIsStatus1) {
   const auto input = dir_.path() / "input";
   writeFile(input, GetParam().input);
-  const ToolRun result = run(input, {.output = "/dev/full"});
+  const ProcessRun result = run(input, {.output = "/dev/full"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, std::string(GetParam().tool) + ": write error: No space left on device\n");
 }
 
 // A folder opens as a file on Linux and fails at the first read.
 TEST_P(ToolStreamFailure, AFailedReadIsStatus1) {
-  const ToolRun result = run(dir_.path());
+  const ProcessRun result = run(dir_.path());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err.rfind(std::string(GetParam().tool) + ": ", 0), 0u) << result.err;
@@ -116,8 +116,8 @@ TEST(ToolStreams, FileArgumentAndStandardInputGiveTheSameOutput) {
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>((i * 7919) % 1000) - 500.0f;
   writeFile(input, floatBytes(samples) + "xy");  // a trailing partial value is ignored
   for (const char* tool : {"frame", "window", "mfcc"}) {
-    const ToolRun fromFile = runTool(toolPath(tool), {"-l", "256", input.string()});
-    const ToolRun fromStdin = runTool(toolPath(tool), {"-l", "256"}, {.input = input});
+    const ProcessRun fromFile = runProcess(toolPath(tool), {"-l", "256", input.string()});
+    const ProcessRun fromStdin = runProcess(toolPath(tool), {"-l", "256"}, {.input = input});
     EXPECT_EQ(fromFile.status, 0) << fromFile.err;
     EXPECT_FALSE(fromFile.out.empty()) << tool;
     EXPECT_EQ(fromFile.out, fromStdin.out) << tool;
@@ -125,4 +125,4 @@ TEST(ToolStreams, FileArgumentAndStandardInputGiveTheSameOutput) {
 }
 
 }  // namespace
-}  // namespace vowelstart::testing
+}  // namespace vowelstart::test_support

@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "sample_source.h"
-#include "tool_runner.h"
+#include "process_runner.h"
 #include "tools/dsp/framing.h"
 #include "tools/dsp/window.h"
 
-namespace vowelstart::testing {
+namespace vowelstart::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -182,8 +182,8 @@ Outputs runBoth(const std::string& tool, const Case& testCase) {
   writeFile(inputPath, input.bytes(recordLength(options.args)));
   std::vector<std::string> args = options.args;
   args.push_back(inputPath.string());
-  const ToolRun ours = runTool(fs::path(VOWELSTART_TOOL_DIR) / tool, args);
-  const ToolRun sptk = runTool(sptkDir() / tool, args);
+  const ProcessRun ours = runProcess(fs::path(VOWELSTART_TOOL_DIR) / tool, args);
+  const ProcessRun sptk = runProcess(sptkDir() / tool, args);
   EXPECT_EQ(ours.status, 0) << ours.err;
   EXPECT_EQ(ours.err, "");
   EXPECT_EQ(sptk.status, 0) << sptk.err;
@@ -342,4 +342,4 @@ INSTANTIATE_TEST_SUITE_P(Table, MfccVsSptk,
                          ::testing::Combine(::testing::ValuesIn(kMfccOptions), ::testing::ValuesIn(inputs())), caseName);
 
 }  // namespace
-}  // namespace vowelstart::testing
+}  // namespace vowelstart::test_support

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tool_runner.h"
+#include "process_runner.h"
 #include "wav_fixture.h"
 
 namespace {
@@ -128,7 +128,7 @@ TEST(WavFile, NamesTheSampleFormat) {
 TEST(WavFile, AcceptsEveryFuzzSeed) {
   std::size_t seeds = 0;
   for (const auto& entry : std::filesystem::directory_iterator(WAV_SEEDS_DIR)) {
-    const ReadResult result = readChannel(vowelstart::testing::readFile(entry.path()), 0);
+    const ReadResult result = readChannel(vowelstart::test_support::readFile(entry.path()), 0);
     EXPECT_EQ(result.error, "") << entry.path();
     EXPECT_FALSE(result.samples.empty()) << entry.path();
     ++seeds;

@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "tool_runner.h"
+#include "process_runner.h"
 #include "wav_fixture.h"
 
 namespace {
 
 using namespace wav_fixture;
-using vowelstart::testing::floatBytes;
-using vowelstart::testing::runTool;
-using vowelstart::testing::ScratchDir;
-using vowelstart::testing::ToolRun;
-using vowelstart::testing::writeFile;
+using vowelstart::test_support::floatBytes;
+using vowelstart::test_support::runProcess;
+using vowelstart::test_support::ScratchDir;
+using vowelstart::test_support::ProcessRun;
+using vowelstart::test_support::writeFile;
 
 const std::string kWavdump = WAVDUMP_PATH;
 
@@ -27,8 +27,8 @@ class WavdumpCli : public testing::Test {
     writeFile(scratch_.path() / name, bytes);
     return name;
   }
-  ToolRun wavdump(const std::vector<std::string>& args) {
-    return runTool(kWavdump, args, {.workDir = scratch_.path()});
+  ProcessRun wavdump(const std::vector<std::string>& args) {
+    return runProcess(kWavdump, args, {.workDir = scratch_.path()});
   }
 
  private:
@@ -37,7 +37,7 @@ class WavdumpCli : public testing::Test {
 
 TEST_F(WavdumpCli, WritesTheChosenChannelAsNativeFloats) {
   const std::string file = put("stereo.wav", riff({fmt(1, 2, 16), data(pcm16({1000, -7, 2, 32767}))}));
-  const ToolRun second = wavdump({"-2", "-f", file});
+  const ProcessRun second = wavdump({"-2", "-f", file});
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(second.err, "");
   EXPECT_EQ(second.out, floatBytes({-7, 32767}));
@@ -47,7 +47,7 @@ TEST_F(WavdumpCli, WritesTheChosenChannelAsNativeFloats) {
 TEST_F(WavdumpCli, TheLastArgumentIsTheFileEvenWithALeadingDash) {
   for (const std::string name : {"-1", "-f", "-h", "-x.wav"}) {
     const std::string file = put(name, mono16({42}));
-    const ToolRun run = wavdump({"-1", "-f", file});
+    const ProcessRun run = wavdump({"-1", "-f", file});
     EXPECT_EQ(run.status, 0) << name << ": " << run.err;
     EXPECT_EQ(run.out, floatBytes({42})) << name;
   }
@@ -55,7 +55,7 @@ TEST_F(WavdumpCli, TheLastArgumentIsTheFileEvenWithALeadingDash) {
 
 TEST_F(WavdumpCli, HelpGoesToStandardError) {
   for (const auto& args : std::vector<std::vector<std::string>>{{"-h"}, {"-h", "-f", "any.wav"}}) {
-    const ToolRun run = wavdump(args);
+    const ProcessRun run = wavdump(args);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err.rfind("usage: wavdump", 0), 0u) << run.err;
     EXPECT_EQ(run.out, "");
@@ -74,7 +74,7 @@ class WavdumpUsage : public WavdumpCli, public testing::WithParamInterface<Usage
 
 TEST_P(WavdumpUsage, PrintsTheProblemAndUsageWithStatus1) {
   put("ok.wav", mono16({1}));
-  const ToolRun run = wavdump(GetParam().args);
+  const ProcessRun run = wavdump(GetParam().args);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err.rfind(std::string(GetParam().firstLine) + "\nusage: wavdump", 0), 0u) << run.err;
@@ -105,7 +105,7 @@ class WavdumpRefusal : public WavdumpCli, public testing::WithParamInterface<Ref
 TEST_P(WavdumpRefusal, SaysWhatIsWrongInOneLineAndWritesNothing) {
   const RefusalCase& c = GetParam();
   const std::string file = put("input.wav", c.file);
-  const ToolRun run = wavdump({c.channelOption, "-f", file});
+  const ProcessRun run = wavdump({c.channelOption, "-f", file});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "wavdump: input.wav: " + c.message + "\n");
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WavdumpCli, AMissingFileIsNamedWithTheReason) {
-  const ToolRun run = wavdump({"-1", "-f", "absent.wav"});
+  const ProcessRun run = wavdump({"-1", "-f", "absent.wav"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "wavdump: absent.wav: cannot open: No such file or directory\n");
