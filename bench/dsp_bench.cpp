@@ -85,7 +85,7 @@ BENCHMARK(windowRecord);
 void framingOneSecond(benchmark::State& state) {
   const std::vector<float> samples = testSignal(44100);
   for (auto _ : state) {
-    vowelstart::testing::VectorSource source(samples);
+    vowelstart::test_support::VectorSource source(samples);
     Framer framer({4096, 441, true});
     int frames = 0;
     while (framer.next(source)) ++frames;

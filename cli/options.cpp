@@ -1,7 +1,9 @@
 #include "cli/options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -15,7 +17,6 @@ namespace {
 // atoi: leading blanks, a sign, digits, and 0 when there is no number. A value
 // beyond 32 bits saturates instead of being undefined.
 int toInt(const std::string& text) {
-  errno = 0;
   const long long value = std::strtoll(text.c_str(), nullptr, 10);
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;
@@ -34,6 +35,45 @@ float toFloat(const std::string& text) {
 bool fitsInt32(long double value) {
   return value >= static_cast<long double>(INT32_MIN) &&
          value <= static_cast<long double>(INT32_MAX);
+}
+
+bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// Whether a conversion that stopped at `end` read a number and left nothing
+// but blanks after it (it skips the blanks before it itself).
+bool onlyBlanksAround(const std::string& text, const char* end) {
+  if (end == text.c_str()) return false;  // no number at all
+  for (const char* c = end; *c; ++c) {
+    if (!isBlank(*c)) return false;
+  }
+  return true;
+}
+
+bool isWhollyInteger(const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  return onlyBlanksAround(text, end) && errno != ERANGE && value >= INT_MIN && value <= INT_MAX;
+}
+
+bool isWhollyReal(const std::string& text) {
+  char* end = nullptr;
+  std::strtod(text.c_str(), &end);
+  return onlyBlanksAround(text, end);
+}
+
+// The shortest text that reads back as the same value; a zero is "0" on
+// every platform (some C libraries read a lone "-" as minus zero).
+template <typename Real>
+std::string shortest(Real value) {
+  if (value == 0) value = 0;
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string readAs(const std::string& what, const std::string& text, const std::string& value) {
+  return what + " '" + text + "' read as " + value;
 }
 
 std::string describe(const char* option, int value, const char* rule) {
@@ -62,15 +102,28 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     if (takesValue) {
       if (current + 1 >= count) return parsed;
       const std::string& value = args[current + 1];
+      const std::string what = letter == 's' ? std::string("-s") + digit + " value"
+                                             : std::string("-") + letter + " value";
+      const auto integer = [&](int& field) {
+        field = toInt(value);
+        if (!isWhollyInteger(value))
+          parsed.commandLine.numberWarnings.push_back(readAs(what, value, std::to_string(field)));
+      };
       switch (letter) {
-        case 'd': settings.toolDir = value; break;
-        case 'l': settings.frameLength = toInt(value); break;
-        case 'm': settings.mfccDim = toInt(value); break;
-        case 'p': settings.framePeriod = toInt(value); break;
-        case 't': settings.thresholdCoef = toFloat(value); break;
-        default:
-          (digit == '1' ? settings.searchRange1 : settings.searchRange2) =
-              toInt(value);
+        case 'd':
+          settings.toolDir = value;
+          parsed.commandLine.toolDirGiven = true;
+          break;
+        case 'l': integer(settings.frameLength); break;
+        case 'm': integer(settings.mfccDim); break;
+        case 'p': integer(settings.framePeriod); break;
+        case 't':
+          settings.thresholdCoef = toFloat(value);
+          if (!isWhollyReal(value))
+            parsed.commandLine.numberWarnings.push_back(
+                readAs(what, value, shortest(settings.thresholdCoef)));
+          break;
+        default: integer(digit == '1' ? settings.searchRange1 : settings.searchRange2);
       }
       current += 2;
     } else if (letter == 'g') {
@@ -112,6 +165,18 @@ void writeUsage(std::FILE* out, const std::string& programName,
   std::fprintf(out, "  vowel start point (unit: sec)\n");
 }
 
+void writeHelp(std::FILE* out, const std::string& programName) {
+  writeUsage(out, programName, Settings{});
+  std::fprintf(out,
+               "\n[more]\n"
+               "  -d folder of the tools wavdump, frame, window and mfcc. Without -d, the\n"
+               "     first folder that holds all four: ../libexec/vowelstart beside this\n"
+               "     program's own folder, this program's own folder, the current folder.\n"
+               "  --help     this text\n"
+               "  --version  the program's version\n"
+               "  The manual: man vowelstart\n");
+}
+
 std::optional<std::string> checkSettings(const Settings& settings) {
   if (settings.frameLength < 1)
     return describe("-l", settings.frameLength, "the frame length must be at least 1");
@@ -137,6 +202,8 @@ TimePoints convertTimePoints(const std::vector<std::string>& texts,
   points.seconds.reserve(texts.size());
   for (const std::string& text : texts) {
     const double seconds = std::strtod(text.c_str(), nullptr);
+    if (!isWhollyReal(text))
+      points.numberWarnings.push_back(readAs("time point", text, shortest(seconds)));
     if (!std::isfinite(seconds)) {
       points.problem = "convertTimePoints(): time point '" + text + "' is not a finite number";
       return points;

@@ -12,8 +12,12 @@ namespace vowelstart {
 
 struct CommandLine {
   Settings settings;
+  bool toolDirGiven = false;  // -d was given; else the tools are looked for
   std::string wavFile;
   std::vector<std::string> timePoints;  // as given; converted by convertTimePoints
+  // Option values whose text is not wholly a number, each with what it was
+  // read as: "-l value 'abc' read as 0".
+  std::vector<std::string> numberWarnings;
 };
 
 struct ParsedOptions {
@@ -30,6 +34,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args);
 void writeUsage(std::FILE* out, const std::string& programName,
                 const Settings& settings);
 
+// --help: the usage text with the defaults, then what it does not cover.
+void writeHelp(std::FILE* out, const std::string& programName);
+
 // Settings the search cannot work with (a divisor below 1, a narrow range
 // wider than the wide one, a buffer extent past 32 bits): one line naming the
 // option and its value, or nothing when the settings are usable.
@@ -38,6 +45,8 @@ std::optional<std::string> checkSettings(const Settings& settings);
 struct TimePoints {
   std::vector<double> seconds;
   std::optional<std::string> problem;  // set when an argument is refused
+  // Points whose text is not wholly a number: "time point '1,5' read as 1".
+  std::vector<std::string> numberWarnings;
 };
 
 // Converts every time point as atof does and refuses one that no frame can

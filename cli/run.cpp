@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/tool_folder.h"
 #include "common/matrix.h"
 #include "common/one_line.h"
 #include "common/run_failure.h"
+#include "common/sample_rate.h"
 #include "features/chain_platform.h"
 #include "features/make_mfcc.h"
 #include "features/read_mfcc.h"
@@ -44,17 +46,51 @@ void finishOutput(bool outputWasClosed) {
   failExit();
 }
 
+// A remark on standard error that changes neither the results nor the
+// status; one line, whatever the arguments hold.
+void warn(const std::string& text) {
+  std::fprintf(stderr, "vowelstart: warning: %s\n", escapeControlCharacters(text).c_str());
+}
+
+// A point whose result stands on no frame, or on frames before it, is
+// still printed; the caller is told.
+void warnAboutPoint(const std::string& text, double pointSec, const SearchResult& result,
+                    double recordingSec) {
+  char length[64];
+  std::snprintf(length, sizeof length, "%.2f s", recordingSec);
+  if (result.rows <= 0 || result.cols <= 0) {
+    warn("time point '" + text + "' finds no frame of the recording (" + length +
+         ") in its search range");
+  } else if (pointSec > recordingSec) {
+    warn("time point '" + text + "' lies beyond the end of the recording (" + length + ")");
+  }
+}
+
 int run(const std::vector<std::string>& args, bool outputWasClosed) {
   const std::string programName = args.empty() ? "vowelstart" : args[0];
-  const ParsedOptions parsed = parseOptions(args);
-  const CommandLine& commandLine = parsed.commandLine;
-  const Settings& settings = commandLine.settings;
-  if (!parsed.usable) printUsage(programName, settings);
-  if (auto problem = checkSettings(settings)) throw RunFailure(*problem);
+  if (args.size() >= 2 && (args[1] == "--help" || args[1] == "--version")) {
+    if (args[1] == "--help") {
+      writeHelp(stdout, programName);
+    } else {
+      std::printf("vowelstart %s\n", VOWELSTART_VERSION);
+    }
+    finishOutput(outputWasClosed);
+    return 0;
+  }
+  ParsedOptions parsed = parseOptions(args);
+  CommandLine& commandLine = parsed.commandLine;
+  if (!parsed.usable) printUsage(programName, commandLine.settings);
+  if (auto problem = checkSettings(commandLine.settings)) throw RunFailure(*problem);
   // Every point is checked before the chain runs, so a refused point never
   // leaves results already printed.
-  const TimePoints points = convertTimePoints(commandLine.timePoints, settings);
+  const TimePoints points = convertTimePoints(commandLine.timePoints, commandLine.settings);
   if (points.problem) throw RunFailure(*points.problem);
+  // -d is taken as given; without it the tools are looked for, installed
+  // ones first, so that a tool planted in the current folder is the last
+  // choice, not the first.
+  if (!commandLine.toolDirGiven)
+    commandLine.settings.toolDir = findToolFolder(toolFolderCandidates(ownFolder()));
+  const Settings& settings = commandLine.settings;
 
   MFCCFrames frames;
   {
@@ -71,11 +107,20 @@ int run(const std::vector<std::string>& args, bool outputWasClosed) {
   Matrix markMatrix;
   if (settings.ppmOutput) markMatrix = allocMatrix(bufferRows, bufferCols);
 
+  // Remarks on the arguments wait until the run can no longer fail, so that
+  // a failed run has its one diagnostic line alone.
+  for (const std::string& warning : commandLine.numberWarnings) warn(warning);
+  for (const std::string& warning : points.numberWarnings) warn(warning);
+  const double recordingSec =
+      static_cast<double>(frames.frameCount) * settings.framePeriod / SAMPLE_RATE;
+
   SearchResult last;
-  for (const double pointSec : points.seconds) {
+  for (std::size_t i = 0; i < points.seconds.size(); ++i) {
+    const double pointSec = points.seconds[i];
     last = findVowelStart(pointSec, frames, settings, distMatrix,
                           settings.ppmOutput ? &markMatrix : nullptr);
     if (!settings.ppmOutput && std::printf("%f\n", last.startSec) < 0) failWrite(errno);
+    warnAboutPoint(commandLine.timePoints[i], pointSec, last, recordingSec);
   }
   // Without a point there is nothing to draw: the image then has no pixels.
   if (settings.ppmOutput && !writePPM(markMatrix, distMatrix, markMatrix, last.rows, last.cols))
@@ -98,12 +143,13 @@ int runVowelStart(int argc, char** argv, bool outputWasClosed) {
   try {
     return run(std::vector<std::string>(argv, argv + argc), outputWasClosed);
   } catch (const RunFailure& failure) {
-    if (*failure.what() != '\0')
-      std::fprintf(stderr, "%s\n", escapeControlCharacters(failure.what()).c_str());
+    std::fprintf(stderr, "%s\n", escapeControlCharacters(failure.what()).c_str());
   } catch (const std::bad_alloc&) {
     std::fputs("vowelstart: out of memory\n", stderr);
-  } catch (const std::length_error&) {
-    std::fputs("vowelstart: out of memory\n", stderr);
+  } catch (const std::exception& unexpected) {
+    // No known path throws anything else; should one, it still ends in the
+    // failure form rather than an abort.
+    std::fprintf(stderr, "vowelstart: %s\n", escapeControlCharacters(unexpected.what()).c_str());
   }
   failExit();
 }

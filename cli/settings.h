@@ -13,8 +13,8 @@ struct Settings {
   int framePeriod = 256;       // -p: samples between frames
   int mfccDim = 30;            // -m: coefficients per frame
   float thresholdCoef = 0.8f;  // -t: share of a column's mean distance
-  int searchRange1 = 100;      // -s1: frames either side, wide range
-  int searchRange2 = 10;       // -s2: frames either side, narrow range
+  int searchRange1 = 100;      // -s1: wide range, point - s1 .. point + s1 - 1
+  int searchRange2 = 10;       // -s2: narrow range, point - s2 .. point + s2 - 1
   bool ppmOutput = false;      // -g: write the image instead of times
 };
 

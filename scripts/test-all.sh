@@ -7,5 +7,10 @@ cd "$(dirname "$0")/.."
 export CI="${CI:-true}"
 bash scripts/install-test-deps.sh
 cmake --workflow --preset ci
+# The DSP loops without their AVX2 clones, against SPTK (about 1.5 min).
+cmake --workflow --preset baseline
 cmake --workflow --preset asan
+# The WAV reader under libFuzzer for VOWELSTART_FUZZ_SECONDS (60 s by default)
+# from the seeds in tests/tools/wavdump/wav_seeds (about 1.5 min in all).
+cmake --workflow --preset fuzz
 bash scripts/test-windows.sh

@@ -1,31 +1,21 @@
 #include "program_runner.h"
 
-#include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <stdexcept>
 #include <thread>
 
-extern char** environ;
+#include "process_runner.h"
 
 namespace e2e {
 namespace fs = std::filesystem;
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
 
 std::string setting(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
@@ -34,23 +24,6 @@ std::string setting(const char* name, const char* fallback) {
 
 fs::path scratchRoot() {
   return fs::path(setting("VOWELSTART_SCRATCH", fs::temp_directory_path().c_str()));
-}
-
-// Our environment with TMPDIR set to tempDir.
-std::vector<std::string> environmentWith(const fs::path& tempDir) {
-  std::vector<std::string> entries;
-  for (char** entry = environ; *entry; ++entry) {
-    if (std::strncmp(*entry, "TMPDIR=", 7) != 0) entries.emplace_back(*entry);
-  }
-  if (!tempDir.empty()) entries.push_back("TMPDIR=" + tempDir.string());
-  return entries;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& words) {
-  std::vector<char*> result;
-  for (std::string& word : words) result.push_back(word.data());
-  result.push_back(nullptr);
-  return result;
 }
 
 std::vector<fs::path> filesEndingIn(const fs::path& dir, const std::string& suffix) {
@@ -135,7 +108,7 @@ std::string lines(std::string_view text) {
   return converted;
 }
 
-ScratchDir::ScratchDir() : vowelstart::testing::ScratchDir(scratchRoot()) {}
+ScratchDir::ScratchDir() : vowelstart::test_support::ScratchDir(scratchRoot()) {}
 
 fs::path programTempDir(const fs::path& posixTempDir) {
   if (!targetIsWindows()) return posixTempDir;
@@ -144,104 +117,55 @@ fs::path programTempDir(const fs::path& posixTempDir) {
 
 ProgramRun runProgram(const std::vector<std::string>& args, const fs::path& workDir,
                       const fs::path& tempDir, const RunSetup& setup) {
-  // The captures live beside workDir, so that workDir holds only what the
-  // run itself left there.
-  static std::atomic<int> runCount{0};
-  const fs::path captureBase =
-      workDir.parent_path() /
-      (workDir.filename().string() + ".run" + std::to_string(runCount.fetch_add(1)));
-  const std::string outPath = setup.output.empty() ? captureBase.string() + ".out" : setup.output.string();
-  const std::string errPath = captureBase.string() + ".err";
-
   std::string program = setting("VOWELSTART_PROGRAM", VOWELSTART_PROGRAM_DEFAULT);
-  const bool dropPrivileges = setup.readOnlyWorkDir && ::geteuid() == 0;
   if (setup.readOnlyWorkDir) {
     fs::permissions(workDir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-  }
-  if (dropPrivileges) {
-    // Whoever runs it must reach the program, its folders and its tools.
-    const fs::path copy = workDir.parent_path() / "vowelstart-under-test";
-    fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
-    program = copy.string();
-    fs::permissions(workDir.parent_path(), fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
-    fs::permissions(tempDir, fs::perms::all);
+    if (::geteuid() == 0) {
+      // Root writes anywhere, so the run is made as nobody, who must reach
+      // the program, its folders and its tools.
+      const fs::path copy = workDir.parent_path() / "vowelstart-under-test";
+      fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+      program = copy.string();
+      fs::permissions(workDir.parent_path(),
+                      fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
+      fs::permissions(tempDir, fs::perms::all);
+    }
   }
 
-  std::vector<std::string> command;
-  if (const std::string emulator = setting("VOWELSTART_EMULATOR", ""); !emulator.empty())
-    command.push_back(emulator);
-  command.push_back(program);
-  command.insert(command.end(), args.begin(), args.end());
-  std::vector<char*> argv = pointers(command);
+  vowelstart::test_support::ProcessOptions options;
+  options.output = setup.output;
+  options.workDir = workDir;
   // Wine drops TMP and TEMP from a Windows program's environment when TMPDIR
   // is set; the Windows build takes its temporary folder from wine's TMP.
-  std::vector<std::string> environment = environmentWith(targetIsWindows() ? fs::path() : tempDir);
-  std::vector<char*> envp = pointers(environment);
-  // execvp is not safe after fork; find the emulator on PATH here.
-  std::string executable = command.front();
-  if (executable.find('/') == std::string::npos) {
-    for (const char* dirs = std::getenv("PATH"); dirs && *dirs;) {
-      const char* end = std::strchr(dirs, ':');
-      const std::string dir(dirs, end ? static_cast<std::size_t>(end - dirs) : std::strlen(dirs));
-      if (::access((dir + "/" + executable).c_str(), X_OK) == 0) {
-        executable = dir + "/" + executable;
-        break;
-      }
-      if (!end) break;
-      dirs = end + 1;
-    }
-  }
-
-  // Standard output as a pipe: its reader gone before the start, or one that
-  // stays until the end without reading, the writing end non-blocking.
-  const bool outputToPipe = setup.outputReaderGone || setup.outputNonBlockingUnread;
-  int outputPipe[2] = {-1, -1};
-  if (outputToPipe && ::pipe2(outputPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  if (setup.outputReaderGone) ::close(outputPipe[0]);
-  if (setup.outputNonBlockingUnread) ::fcntl(outputPipe[1], F_SETFL, O_NONBLOCK);
-
-  // Only async-signal-safe calls between fork and exec.
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    const int input = ::open("/dev/null", O_RDONLY);
-    const int output = outputToPipe ? outputPipe[1]
-                                              : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int error = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (input < 0 || output < 0 || error < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
-        ::dup2(error, 2) < 0 || ::chdir(workDir.c_str()) != 0)
-      ::_exit(125);
-    for (const int fd : {input, output, error}) {
-      if (fd > 2) ::close(fd);
-    }
-    for (const int signal : setup.ignoredSignals) ::signal(signal, SIG_IGN);
-    for (const int fd : setup.closedDescriptors) ::close(fd);
-    if (dropPrivileges &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0))
-      ::_exit(125);
-    ::execve(executable.c_str(), argv.data(), envp.data());
-    ::_exit(127);
-  }
-  if (outputToPipe) ::close(outputPipe[1]);
-
+  if (!targetIsWindows() && !tempDir.empty()) options.environment = {"TMPDIR=" + tempDir.string()};
+  options.closedDescriptors = setup.closedDescriptors;
+  options.ignoredSignals = setup.ignoredSignals;
+  options.outputReaderGone = setup.outputReaderGone;
+  options.outputNonBlockingUnread = setup.outputNonBlockingUnread;
+  options.asNobody = setup.readOnlyWorkDir;
   if (setup.signalWhenHanging != 0) {
-    awaitHangingStage(workDir, pid);
-    ::kill(pid, setup.signalWhenHanging);
+    options.whileRunning = [&](pid_t pid) {
+      awaitHangingStage(workDir, pid);
+      ::kill(pid, setup.signalWhenHanging);
+    };
   }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+
+  std::vector<std::string> words = args;
+  std::string executable = program;
+  if (const std::string emulator = setting("VOWELSTART_EMULATOR", ""); !emulator.empty()) {
+    words.insert(words.begin(), program);
+    executable = emulator;
   }
-  if (setup.outputNonBlockingUnread) ::close(outputPipe[0]);
+  const vowelstart::test_support::ProcessRun process =
+      vowelstart::test_support::runProcess(executable, words, options);
+
   ProgramRun run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  run.status = process.status;
+  run.signal = process.signal;
+  run.out = process.out;
+  run.err = process.err;
   run.stagesLeftRunning = countAndStopHangingStages(workDir);
-  if (setup.output.empty() && !outputToPipe) run.out = readFile(outPath);
-  run.err = readFile(errPath);
-  if (setup.output.empty() && !outputToPipe) fs::remove(outPath);
-  fs::remove(errPath);
   if (setup.readOnlyWorkDir) fs::permissions(workDir, fs::perms::owner_all, fs::perm_options::add);
   return run;
 }
@@ -258,9 +182,7 @@ void makeToolDir(const fs::path& toolDir, const std::vector<std::string>& behavi
 }
 
 void writeFloats(const fs::path& path, const std::vector<float>& values) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(values.data()),
-            static_cast<std::streamsize>(values.size() * sizeof(float)));
+  vowelstart::test_support::writeFile(path, vowelstart::test_support::floatBytes(values));
 }
 
 std::vector<std::string> leftovers(const fs::path& workDir, const fs::path& tempDir) {

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tool_runner.h"
+#include "files.h"
 
 namespace e2e {
 
@@ -47,9 +47,8 @@ struct ProgramRun {
   int stagesLeftRunning = 0;
 };
 
-// Standard output and error go to files, never pipes: a wine server started
-// by the run would otherwise hold a pipe open long after the run ended.
-// tempDir becomes the program's TMPDIR.
+// Runs the program under test (through the emulator, if one is set) in
+// workDir, with tempDir as its TMPDIR, by the tests' one process runner.
 ProgramRun runProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
                       const std::filesystem::path& tempDir, const RunSetup& setup = {});
 
@@ -61,7 +60,7 @@ std::string lines(std::string_view text);
 
 // A folder of its own for one test, removed afterwards; under
 // VOWELSTART_SCRATCH when that is set.
-struct ScratchDir : vowelstart::testing::ScratchDir {
+struct ScratchDir : vowelstart::test_support::ScratchDir {
   ScratchDir();
 };
 
@@ -74,7 +73,7 @@ std::filesystem::path programTempDir(const std::filesystem::path& posixTempDir);
 void makeToolDir(const std::filesystem::path& toolDir, const std::vector<std::string>& behaviours);
 
 void writeFloats(const std::filesystem::path& path, const std::vector<float>& values);
-using vowelstart::testing::readFile;
+using vowelstart::test_support::readFile;
 
 // What a run left behind: in workDir, names of feature files ("*.tmp.mfcc*",
 // "vowelstart-*"); in tempDir, every name.

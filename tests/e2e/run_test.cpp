@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -85,6 +86,7 @@ void expectUsageFailure(const ProgramRun& run, const std::string& body) {
 // --- usage ------------------------------------------------------------------
 
 struct UsageCase {
+  const char* name;
   std::vector<std::string> args;
   std::string body;
 };
@@ -100,20 +102,38 @@ TEST_P(UsageTest, PrintsUsageWithValuesParsedSoFarAndFails) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, UsageTest,
     ::testing::Values(
-        UsageCase{{}, defaultUsageBody()},
-        UsageCase{{"in.wav"}, defaultUsageBody()},
-        UsageCase{{"-e", "in.wav", "1"}, defaultUsageBody()},
-        UsageCase{{"-x", "in.wav", "1"}, defaultUsageBody()},
-        UsageCase{{"-G", "in.wav", "1"}, defaultUsageBody()},
-        UsageCase{{"-", "in.wav", "1"}, defaultUsageBody()},
-        UsageCase{{"--", "in.wav", "1"}, defaultUsageBody()},
-        UsageCase{{"-p", "128", "-x", "in.wav", "1"}, usageBody(4096, 128, 30, "0.800000", 100, 10)},
-        UsageCase{{"-t", "0.25", "-s1", "7", "-m", "12", "-l", "512", "-s2", "3", "-q", "a", "1"},
+        UsageCase{"NoArgument", {}, defaultUsageBody()},
+        UsageCase{"WavFileAlone", {"in.wav"}, defaultUsageBody()},
+        UsageCase{"LetterE", {"-e", "in.wav", "1"}, defaultUsageBody()},
+        UsageCase{"LetterX", {"-x", "in.wav", "1"}, defaultUsageBody()},
+        UsageCase{"UpperCaseG", {"-G", "in.wav", "1"}, defaultUsageBody()},
+        UsageCase{"LoneDash", {"-", "in.wav", "1"}, defaultUsageBody()},
+        UsageCase{"DoubleDash", {"--", "in.wav", "1"}, defaultUsageBody()},
+        UsageCase{"LetterH", {"-h", "in.wav", "1"}, defaultUsageBody()},
+        UsageCase{"ValuesParsedBefore", {"-p", "128", "-x", "in.wav", "1"}, usageBody(4096, 128, 30, "0.800000", 100, 10)},
+        UsageCase{"AllValuesParsedBefore", {"-t", "0.25", "-s1", "7", "-m", "12", "-l", "512", "-s2", "3", "-q", "a", "1"},
                   usageBody(512, 256, 12, "0.250000", 7, 3)},
         // Out of arguments: no WAV file after the options, or no value.
-        UsageCase{{"-g", "-g"}, defaultUsageBody()},
-        UsageCase{{"-p", "64", "-l"}, usageBody(4096, 64, 30, "0.800000", 100, 10)},
-        UsageCase{{"-m", "13", "-s1"}, usageBody(4096, 256, 13, "0.800000", 100, 10)}));
+        UsageCase{"NoWavFileLeft", {"-g", "-g"}, defaultUsageBody()},
+        UsageCase{"ValueMissing", {"-p", "64", "-l"}, usageBody(4096, 64, 30, "0.800000", 100, 10)},
+        UsageCase{"RangeValueMissing", {"-m", "13", "-s1"}, usageBody(4096, 256, 13, "0.800000", 100, 10)}),
+    [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
+
+TEST(HelpAndVersion, GoToStandardOutputWithStatusZero) {
+  Workspace workspace;
+  const ProgramRun help = workspace.run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_THAT(help.out, StartsWith("usage: "));
+  EXPECT_THAT(help.out, HasSubstr(defaultUsageBody()));
+  for (const char* more : {"-d folder of the tools", "--help", "--version", "man vowelstart"})
+    EXPECT_THAT(help.out, HasSubstr(more));
+
+  const ProgramRun version = workspace.run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(version.out, lines("vowelstart " VOWELSTART_VERSION "\n"));
+}
 
 // --- refused settings and time points, failing tool chains --------------------
 
@@ -225,6 +245,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"-d", "tools", "features.bin", "1"},
                     {"makeMFCC(): ", "mfcc", "status 3: mfcc: deliberate failure"}, {},
                     Platforms::PosixOnly, ignoring(SIGPIPE)},
+        // Warnings wait for a run that succeeds: a failure stays one line.
+        FailureCase{"NoWarningsBeforeAFailure", kPassingTools,
+                    {"-l", "4096x", "-d", "tools", "missing.wav", "1,5"},
+                    {"makeMFCC(): ", "wavdump", ": wavdump: cannot open missing.wav"}},
         // An early stage that aborts silently is seen only by its status.
         FailureCase{"AbortingStage", {"abort", "pass", "pass", "pass"},
                     {"-d", "tools", "features.bin", "1"},
@@ -244,6 +268,7 @@ struct SearchCase {
   std::vector<std::string> options;  // after -d tools -m 1 -s1 3 -s2 1
   std::vector<std::string> points;
   std::string out;
+  std::string warnings = "";  // on standard error
 };
 
 class SearchRunTest : public ::testing::TestWithParam<SearchCase> {};
@@ -257,7 +282,7 @@ TEST_P(SearchRunTest, PrintsOneStartTimePerPoint) {
   args.push_back("features.bin");
   args.insert(args.end(), c.points.begin(), c.points.end());
   const ProgramRun run = workspace.run(args);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, lines(c.warnings));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, lines(c.out));
   EXPECT_THAT(workspace.leftovers(), IsEmpty());
@@ -272,16 +297,27 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"EqualityStopsTheWalk", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 3},
                    {"-s1", "2", "-t", "1.0"}, {"0.07"}, "0.058050\n"},
         SearchCase{"SeveralPointsInOrder", kBoundary, {}, {"0.03", "-0.05", "0.07", "0.5"},
-                   "0.011610\n0.000000\n0.052245\n0.481814\n"},
-        SearchCase{"NoFrames", {}, {}, {"0.03"}, "0.011610\n"},
+                   "0.011610\n0.000000\n0.052245\n0.481814\n",
+                   "vowelstart: warning: time point '-0.05' finds no frame of the recording (0.06 s) "
+                   "in its search range\n"
+                   "vowelstart: warning: time point '0.07' finds no frame of the recording (0.06 s) "
+                   "in its search range\n"
+                   "vowelstart: warning: time point '0.5' finds no frame of the recording (0.06 s) "
+                   "in its search range\n"},
+        SearchCase{"NoFrames", {}, {}, {"0.03"}, "0.011610\n",
+                   "vowelstart: warning: time point '0.03' finds no frame of the recording (0.00 s) "
+                   "in its search range\n"},
         SearchCase{"NoTimePoint", kBoundary, {}, {}, ""},
         // Options after the WAV file are time points; -g there reads as 0 s.
-        SearchCase{"OptionAfterWavFile", kBoundary, {}, {"0.03", "-g"}, "0.011610\n0.000000\n"},
+        SearchCase{"OptionAfterWavFile", kBoundary, {}, {"0.03", "-g"}, "0.011610\n0.000000\n",
+                   "vowelstart: warning: time point '-g' read as 0\n"},
         SearchCase{"IgnoredDashS", kBoundary, {"-s"}, {"0.03"}, "0.011610\n"},
         // Buffers are sized by the frames there are, not by the ranges alone.
         SearchCase{"HugeRanges", kBoundary, {"-s1", "1000000000", "-s2", "1000000000"},
                    {"0.03"}, "0.011610\n"},
-        SearchCase{"NarrowRangeZero", kBoundary, {"-s2", "0"}, {"0.03"}, "0.011610\n"},
+        SearchCase{"NarrowRangeZero", kBoundary, {"-s2", "0"}, {"0.03"}, "0.011610\n",
+                   "vowelstart: warning: time point '0.03' finds no frame of the recording (0.06 s) "
+                   "in its search range\n"},
         SearchCase{"ThresholdOffVotesForOwnFrames", kBoundary, {"-t", "-0.5"}, {"0.03"},
                    "0.023220\n"},
         // A trailing partial frame is ignored.
@@ -289,6 +325,69 @@ INSTANTIATE_TEST_SUITE_P(
                    {5, 5, 5, 5, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}, {"-m", "2"},
                    {"0.03"}, "0.011610\n"}),
     [](const ::testing::TestParamInfo<SearchCase>& info) { return info.param.name; });
+
+// --- warnings -----------------------------------------------------------------
+
+// A warning is one line on standard error and changes nothing else: the
+// output and status are those of the same run with the text written plainly
+// (the twin), where there is one.
+struct WarningCase {
+  const char* name;
+  std::vector<std::string> args;   // after -d tools -m 1 -s1 3 -s2 1
+  std::vector<std::string> twin;   // empty: no plain form; the run must still succeed
+  std::vector<std::string> warnings;
+};
+
+class WarningTest : public ::testing::TestWithParam<WarningCase> {};
+
+TEST_P(WarningTest, SaysWhatItReadAndChangesNothingElse) {
+  const WarningCase& c = GetParam();
+  Workspace workspace;
+  workspace.features(kBoundary);  // 10 frames: 0.06 s
+  const auto runWith = [&](const std::vector<std::string>& tail) {
+    std::vector<std::string> args = {"-d", "tools", "-m", "1", "-s1", "3", "-s2", "1"};
+    args.insert(args.end(), tail.begin(), tail.end());
+    return workspace.run(args);
+  };
+  const ProgramRun run = runWith(c.args);
+  std::string expected;
+  for (const std::string& warning : c.warnings) expected += "vowelstart: warning: " + warning + "\n";
+  EXPECT_EQ(run.err, lines(expected));
+  if (!c.twin.empty()) {
+    const ProgramRun twin = runWith(c.twin);
+    EXPECT_EQ(twin.err, "");
+    EXPECT_EQ(run.out, twin.out);
+    EXPECT_EQ(run.status, twin.status);
+  }
+  EXPECT_EQ(run.status, 0);
+  EXPECT_THAT(run.out, ::testing::Not(IsEmpty()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, WarningTest,
+    ::testing::Values(
+        WarningCase{"DecimalComma", {"features.bin", "0,03"}, {"features.bin", "0"},
+                    {"time point '0,03' read as 0"}},
+        WarningCase{"TrailingText", {"features.bin", "0.03abc"}, {"features.bin", "0.03"},
+                    {"time point '0.03abc' read as 0.03"}},
+        WarningCase{"BlanksAroundAreFine", {"features.bin", " 0.03 "}, {"features.bin", "0.03"}, {}},
+        WarningCase{"OptionAfterTheWavFile", {"features.bin", "0.03", "-l"},
+                    {"features.bin", "0.03", "0"}, {"time point '-l' read as 0"}},
+        WarningCase{"IntegerOption", {"-s1", "3x", "features.bin", "0.03"},
+                    {"-s1", "3", "features.bin", "0.03"}, {"-s1 value '3x' read as 3"}},
+        WarningCase{"RealOption", {"-t", "0.8.1", "-g", "features.bin", "0.03"},
+                    {"-t", "0.8", "-g", "features.bin", "0.03"}, {"-t value '0.8.1' read as 0.8"}},
+        WarningCase{"ControlCharactersEscaped", {"features.bin", "0.03\t"}, {"features.bin", "0.03"},
+                    {}},
+        WarningCase{"NewlineInText", {"features.bin", "0.03\nx"}, {"features.bin", "0.03"},
+                    {"time point '0.03\\nx' read as 0.03"}},
+        // Frame 10 of 10: the narrow range still holds frame 9.
+        WarningCase{"BeyondTheEnd", {"features.bin", "0.0582"}, {},
+                    {"time point '0.0582' lies beyond the end of the recording (0.06 s)"}},
+        WarningCase{"NoFrameInReach", {"features.bin", "0.03", "0.5", "-1"}, {},
+                    {"time point '0.5' finds no frame of the recording (0.06 s) in its search range",
+                     "time point '-1' finds no frame of the recording (0.06 s) in its search range"}}),
+    [](const ::testing::TestParamInfo<WarningCase>& info) { return info.param.name; });
 
 // --- what a caller hands over, and how a run ends ------------------------------
 
@@ -425,7 +524,7 @@ TEST(WindowsJob, EndingTheProgramEndsAHangingStage) {
   for (const auto& entry : fs::directory_iterator(temp)) fs::remove(entry.path());
 }
 
-// --- mended faults --------------------------------------------------------------
+// --- concurrent runs, the interpreter, paths that reach the tools --------------
 
 TEST(ConcurrentRuns, EachRunInOneFolderGetsItsOwnFeatures) {
   Workspace workspace;
@@ -520,7 +619,15 @@ std::vector<std::string> hostileNames() {
           "star*?", "new\nline", "-leading", "percent%HOME%"};
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, HostilePathTest, ::testing::ValuesIn(hostileNames()));
+// Test names keep the letters and digits of the path, after its place in
+// the list.
+INSTANTIATE_TEST_SUITE_P(Names, HostilePathTest, ::testing::ValuesIn(hostileNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = "Path" + std::to_string(info.index) + "_";
+                           for (const char c : info.param)
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
 
 // On Windows, a path that no quoting for cmd.exe can pass is refused before
 // anything runs: a '"' in it, or a '\' at its end.

@@ -17,6 +17,7 @@
 #include "features/read_mfcc.h"
 #include "features/tool_chain.h"
 #include "features/unnamed_file_posix.h"
+#include "files.h"
 
 namespace vowelstart {
 namespace {
@@ -25,22 +26,16 @@ namespace fs = std::filesystem;
 
 class ReadMFCCTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("vowelstart-read-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string fileWithBytes(std::size_t count) {
     const fs::path path = dir_ / "features";
-    std::ofstream out(path, std::ios::binary);
-    for (std::size_t i = 0; i < count; ++i) out.put(static_cast<char>(i % 251));
+    std::string bytes;
+    for (std::size_t i = 0; i < count; ++i) bytes += static_cast<char>(i % 251);
+    test_support::writeFile(path, bytes);
     return path.string();
   }
 
-  fs::path dir_;
+  test_support::ScratchDir scratch_;
+  const fs::path dir_ = scratch_.path();
 };
 
 // A feature file known by its name, as on Windows; removed with the object.

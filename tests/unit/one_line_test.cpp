@@ -8,6 +8,7 @@ namespace vowelstart {
 namespace {
 
 struct EscapeCase {
+  const char* name;
   std::string text;
   std::string escaped;
 };
@@ -20,13 +21,14 @@ TEST_P(EscapeControlCharactersTest, LeavesNoLineBreakAndKeepsTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, EscapeControlCharactersTest,
-    ::testing::Values(EscapeCase{"plain/path with blanks.wav", "plain/path with blanks.wav"},
-                      EscapeCase{"a\nb", "a\\nb"},
-                      EscapeCase{"cr\r tab\t bell\a esc\x1b del\x7f", "cr\\x0d tab\\x09 bell\\x07 esc\\x1b del\\x7f"},
-                      EscapeCase{std::string("nul\0x", 5), "nul\\x00x"},
+    ::testing::Values(EscapeCase{"PlainText", "plain/path with blanks.wav", "plain/path with blanks.wav"},
+                      EscapeCase{"Newline", "a\nb", "a\\nb"},
+                      EscapeCase{"OtherControlCharacters", "cr\r tab\t bell\a esc\x1b del\x7f", "cr\\x0d tab\\x09 bell\\x07 esc\\x1b del\\x7f"},
+                      EscapeCase{"Nul", std::string("nul\0x", 5), "nul\\x00x"},
                       // Backslashes and text beyond ASCII stay as they are.
-                      EscapeCase{"C:\\dir\\n\xc3\xa9", "C:\\dir\\n\xc3\xa9"},
-                      EscapeCase{"", ""}));
+                      EscapeCase{"BackslashAndUtf8", "C:\\dir\\n\xc3\xa9", "C:\\dir\\n\xc3\xa9"},
+                      EscapeCase{"Empty", "", ""}),
+    [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace vowelstart

@@ -107,6 +107,21 @@ INSTANTIATE_TEST_SUITE_P(
                   with([](Settings& s) { s.ppmOutput = true; }), "", {}}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
 
+// A value whose text is not wholly a number still counts as atoi or atof
+// reads it; the run then says what it read. -d is text and never checked.
+TEST(ParseOptions, NotesEveryValueThatIsNotWhollyANumber) {
+  const ParsedOptions parsed = parseOptions(
+      {"vowelstart", "-d", "12x", "-l", " 1024 ", "-p", "128abc", "-m", "", "-s1", "99999999999",
+       "-s2", "+3", "-t", "0.8.1", "-t", "-.5e1", "in.wav", "1"});
+  ASSERT_TRUE(parsed.usable);
+  EXPECT_TRUE(parsed.commandLine.toolDirGiven);
+  EXPECT_EQ(parsed.commandLine.numberWarnings,
+            (std::vector<std::string>{"-p value '128abc' read as 128", "-m value '' read as 0",
+                                      "-s1 value '99999999999' read as 2147483647",
+                                      "-t value '0.8.1' read as 0.8"}));
+  EXPECT_FALSE(parseOptions({"vowelstart", "in.wav", "1"}).commandLine.toolDirGiven);
+}
+
 TEST(CheckSettings, AcceptsTheDefaultsAndEmptyRanges) {
   EXPECT_EQ(checkSettings(Settings{}), std::nullopt);
   Settings negativeRanges;
@@ -123,6 +138,12 @@ TEST(ConvertTimePoints, ConvertsAsAtofAndRefusesPointsWithoutAFrame) {
   const TimePoints good = convertTimePoints({"1.5", "abc", " -0.25x", "1e2"}, settings);
   EXPECT_EQ(good.problem, std::nullopt);
   EXPECT_EQ(good.seconds, (std::vector<double>{1.5, 0.0, -0.25, 100.0}));
+  EXPECT_EQ(good.numberWarnings, (std::vector<std::string>{"time point 'abc' read as 0",
+                                                          "time point ' -0.25x' read as -0.25"}));
+  EXPECT_EQ(convertTimePoints({"1,5", "0.22abc", "-l", " 2 "}, settings).numberWarnings,
+            (std::vector<std::string>{"time point '1,5' read as 1",
+                                      "time point '0.22abc' read as 0.22",
+                                      "time point '-l' read as 0"}));
 
   const TimePoints refused = convertTimePoints({"1", "inf", "nan"}, settings);
   EXPECT_EQ(refused.problem, "convertTimePoints(): time point 'inf' is not a finite number");

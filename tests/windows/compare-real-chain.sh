@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real chain under wine: vowelstart.exe with our cross-built tools must
 # print, for the given WAV file and points, exactly what the Linux build prints
-# with its own tools, with CR LF for each LF. Both the times and image mode
+# with its own tools, with CR LF for each LF; neither is given -d, so both
+# find the tools beside themselves. Both the times and image mode
 # (-g) are compared.
 # Usage: compare-real-chain.sh LINUX_BIN_DIR WINDOWS_BIN_DIR WAV POINT...
 # Runs wine in the prefix that the environment names (scripts/test-windows.sh).
@@ -22,12 +23,13 @@ for mode in times image; do
   [ "$mode" = image ] && flags=(-g)
   mkdir "$work/$mode" "$work/$mode.run"
   linux_status=0
-  (cd "$work/$mode.run" && "$linux_bin/vowelstart" "${flags[@]}" -d "$linux_bin" "$wav" "${points[@]}" \
+  # No -d: each build finds the tools beside itself.
+  (cd "$work/$mode.run" && "$linux_bin/vowelstart" "${flags[@]}" "$wav" "${points[@]}" \
      >"$work/$mode/linux.out" 2>"$work/$mode/linux.err" </dev/null) || linux_status=$?
   windows_status=0
   # Output to files, never a pipe: see scripts/wine-run.sh.
   (cd "$work/$mode.run" && wine "$windows_bin/vowelstart.exe" "${flags[@]}" \
-     -d "$(windows_path "$windows_bin")" "$(windows_path "$wav")" "${points[@]}" \
+     "$(windows_path "$wav")" "${points[@]}" \
      >"$work/$mode/windows.out" 2>"$work/$mode/windows.err" </dev/null) || windows_status=$?
 
   [ "$linux_status" -eq 0 ] && [ ! -s "$work/$mode/linux.err" ] ||

@@ -1,5 +1,6 @@
 #include "tools/dsp/dct.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -10,7 +11,7 @@ namespace {
 
 // Above this many table entries the DFT's sines and cosines are computed as
 // needed (the same values), so that absurd channel counts cannot exhaust memory.
-constexpr std::size_t maxTableEntries = std::size_t{1} << 20;
+constexpr std::size_t kMaxTableEntries = std::size_t{1} << 20;
 
 double dftAngle(std::size_t n, std::size_t k, std::size_t points) {
   return (((2.0 * std::numbers::pi) * static_cast<double>(n)) * static_cast<double>(k)) /
@@ -38,7 +39,6 @@ void accumulateDftTerm(double real, double imag, bool withImag, const double* __
 
 SptkDct::SptkDct(int channelCount, int outputCount, bool directDft)
     : channelCount_(channelCount),
-      outputCount_(outputCount),
       useFft_(!directDft && channelCount >= 2 && isPowerOfTwo(static_cast<std::size_t>(channelCount))),
       a_(2 * static_cast<std::size_t>(channelCount)),
       b_(2 * static_cast<std::size_t>(channelCount)),
@@ -51,7 +51,7 @@ SptkDct::SptkDct(int channelCount, int outputCount, bool directDft)
   const auto outputs = static_cast<std::size_t>(outputCount);
   if (useFft_) {
     fft_.emplace_back(points);
-  } else if (outputs * points > maxTableEntries) {
+  } else if (outputs * points > kMaxTableEntries) {
     rowCos_.resize(outputs);
     rowSin_.resize(outputs);
   } else {

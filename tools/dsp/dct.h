@@ -30,7 +30,6 @@ class SptkDct {
   void directSums(double spill);
 
   int channelCount_;
-  int outputCount_;
   bool useFft_;
   std::vector<double> a_;  // real input, then the DFT's real part when using the FFT
   std::vector<double> b_;  // imaginary input, likewise

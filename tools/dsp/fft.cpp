@@ -266,8 +266,9 @@ void ComplexFft::transformInto(std::span<double> re, std::span<double> im, std::
                         stageCos_.data() + twiddle, stageSin_.data() + twiddle);
     return;
   }
-  // The last two stages (h = 2, then h = 1, where SPTK does not multiply),
-  // block by block of four values, then the bit-reversed reordering.
+  // Sizes 4 and 8 hold fewer than the four blocks that lastStagesReordered
+  // transposes, so their last two stages stay scalar. At h = 1 the twiddle is
+  // 1, which SPTK does not multiply by, so neither do we.
   const double c0 = stageCos_[twiddle], s0 = stageSin_[twiddle];
   const double c1 = stageCos_[twiddle + 1], s1 = stageSin_[twiddle + 1];
   for (std::size_t p = 0; p < size_; p += 4) {

@@ -17,13 +17,13 @@ std::string systemError(int error) { return error ? std::strerror(error) : "unkn
 
 // A frame of the chain is 16 KiB; pipes hold 64 KiB by default. Bigger
 // buffers mean fewer system calls and fewer switches between the tools.
-constexpr std::size_t streamBufferBytes = std::size_t{1} << 18;
+constexpr std::size_t kStreamBufferBytes = std::size_t{1} << 18;
 
 void enlargeBuffers(std::FILE* stream) {
-  std::setvbuf(stream, nullptr, _IOFBF, streamBufferBytes);
+  std::setvbuf(stream, nullptr, _IOFBF, kStreamBufferBytes);
 #ifdef __linux__
   // Only takes effect on a pipe; failing is harmless.
-  ::fcntl(fileno(stream), F_SETPIPE_SZ, static_cast<int>(streamBufferBytes));
+  ::fcntl(fileno(stream), F_SETPIPE_SZ, static_cast<int>(kStreamBufferBytes));
 #endif
 }
 
@@ -75,19 +75,14 @@ void FloatWriter::finish() {
 
 InputFile::InputFile(const std::optional<std::string>& path) {
   if (!path) {
-    stream_ = stdin;
+    standardInput_ = true;
     name_ = "standard input";
     return;
   }
   name_ = *path;
   errno = 0;
-  stream_ = std::fopen(path->c_str(), "rb");
-  owned_ = stream_ != nullptr;
-  if (!stream_) openError_ = systemError(errno);
-}
-
-InputFile::~InputFile() {
-  if (owned_) std::fclose(stream_);
+  file_.reset(std::fopen(path->c_str(), "rb"));
+  if (!file_) openError_ = systemError(errno);
 }
 
 }  // namespace vowelstart::dsp

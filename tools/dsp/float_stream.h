@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,19 +48,19 @@ class FloatWriter {
 class InputFile {
  public:
   explicit InputFile(const std::optional<std::string>& path);
-  ~InputFile();
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
 
-  std::FILE* stream() const { return stream_; }
+  std::FILE* stream() const { return standardInput_ ? stdin : file_.get(); }
   const std::string& name() const { return name_; }
-  bool isOpen() const { return stream_ != nullptr; }
+  bool isOpen() const { return stream() != nullptr; }
   // Why the file could not be opened.
   const std::string& openError() const { return openError_; }
 
  private:
-  std::FILE* stream_ = nullptr;
-  bool owned_ = false;
+  struct Closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, Closer> file_;
+  bool standardInput_ = false;
   std::string name_;
   std::string openError_;
 };

@@ -1,6 +1,5 @@
 #include "tools/dsp/mel_filterbank.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace vowelstart::dsp {

@@ -12,9 +12,9 @@ namespace {
 
 // Limits far beyond any audio analysis, low enough that a mistyped value
 // cannot make the tool claim gigabytes of memory.
-constexpr std::size_t maxFftLength = std::size_t{1} << 22;
-constexpr int maxChannels = 1 << 16;
-constexpr int maxOrder = 1 << 20;
+constexpr std::size_t kMaxFftLength = std::size_t{1} << 22;
+constexpr int kMaxChannels = 1 << 16;
+constexpr int kMaxOrder = 1 << 20;
 
 std::size_t coefficientsComputed(const MfccParams& params) {
   return static_cast<std::size_t>(std::min(params.order, params.channelCount - 1)) + 1;
@@ -44,7 +44,7 @@ void preEmphasise(const float* __restrict x, double* __restrict y, std::size_t c
 std::size_t MfccParams::effectiveFftLength() const {
   if (fftLength > 0) return static_cast<std::size_t>(fftLength);
   std::size_t length = 2;
-  while (length <= static_cast<std::size_t>(std::max(recordLength, 0)) && length <= maxFftLength) length *= 2;
+  while (length <= static_cast<std::size_t>(std::max(recordLength, 0)) && length <= kMaxFftLength) length *= 2;
   return length;
 }
 
@@ -52,22 +52,24 @@ std::optional<std::string> MfccParams::problem() const {
   if (recordLength < 1) return "frame length (-l) must be at least 1";
   if (fftLength < 0) return "FFT length (-L) must be positive";
   const std::size_t fft = effectiveFftLength();
-  if (fft > maxFftLength) return "FFT length (-L) must be at most " + std::to_string(maxFftLength);
+  if (fft > kMaxFftLength) return "FFT length (-L) must be at most " + std::to_string(kMaxFftLength);
   if (!isPowerOfTwo(fft) || fft < 8) return "FFT length (-L) must be a power of two, at least 8";
   if (fft < static_cast<std::size_t>(recordLength)) return "FFT length (-L) must not be less than the frame length (-l)";
   if (recordLength == 1 && hammingWindow)
     return "the Hamming window (-w 0) needs a frame length (-l) of at least 2";
   if (!(samplingRateKHz > 0.0) || !std::isfinite(samplingRateKHz)) return "sampling frequency must be positive";
-  if (order < 0 || order > maxOrder) return "order of cepstrum (-m) must be 0 to " + std::to_string(maxOrder);
-  if (channelCount < 1 || channelCount > maxChannels)
-    return "number of mel channels (-n) must be 1 to " + std::to_string(maxChannels);
+  if (order < 0 || order > kMaxOrder) return "order of cepstrum (-m) must be 0 to " + std::to_string(kMaxOrder);
+  if (channelCount < 1 || channelCount > kMaxChannels)
+    return "number of mel channels (-n) must be 1 to " + std::to_string(kMaxChannels);
   if (extraCount > 2) return "-E and -0 can add at most two values in all";
   return std::nullopt;
 }
 
 MfccAnalyzer::MfccAnalyzer(const MfccParams& params)
     : params_(params),
-      hamming_(params.hammingWindow ? makeHammingWindow(params.recordLength) : std::vector<double>{}),
+      hamming_(params.hammingWindow
+                   ? makeWindow(WindowType::hamming, params.recordLength, WindowNormalization::none)
+                   : std::vector<double>{}),
       fft_(params.effectiveFftLength()),
       filterbank_(params.effectiveFftLength(), params.samplingRateKHz * 1000.0, params.channelCount),
       dct_(params.channelCount, static_cast<int>(coefficientsComputed(params)), params.directDft),

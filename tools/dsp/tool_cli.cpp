@@ -17,7 +17,8 @@ ParsedArguments parseArguments(int argc, const char* const* argv, std::string_vi
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg.size() < 2 || arg[0] != '-') {
-      if (!arg.empty() && arg[0] == '-') throw ToolError("invalid option '" + std::string(arg) + "'", 1, true);
+      if (!arg.empty() && arg[0] == '-')
+        throw ToolError("invalid option '" + std::string(arg) + "'", kStatusFailure, true);
       parsed.inputPath = arg;
       continue;
     }
@@ -32,12 +33,12 @@ ParsedArguments parseArguments(int argc, const char* const* argv, std::string_vi
       } else if (i + 1 < argc) {
         parsed.options.emplace_back(letter, argv[++i]);
       } else {
-        throw ToolError(std::string("option -") + letter + " needs a value", 1, true);
+        throw ToolError(std::string("option -") + letter + " needs a value", kStatusFailure, true);
       }
     } else if (flagLetters.find(letter) != std::string_view::npos) {
       parsed.options.emplace_back(letter, std::string());
     } else {
-      throw ToolError(std::string("invalid option '-") + letter + "'", 1, true);
+      throw ToolError(std::string("invalid option '-") + letter + "'", kStatusFailure, true);
     }
   }
   return parsed;
@@ -50,7 +51,7 @@ int parseWholeNumber(char letter, const std::string& text) {
   int value = 0;
   const auto [stop, error] = std::from_chars(begin, end, value);
   if (begin == end || error != std::errc() || stop != end)
-    throw ToolError(std::string("option -") + letter + " needs a whole number, not '" + text + "'", 1);
+    throw ToolError(std::string("option -") + letter + " needs a whole number, not '" + text + "'");
   return value;
 }
 
@@ -59,17 +60,28 @@ double parseReal(char letter, const std::string& text) {
   errno = 0;
   const double value = std::strtod(text.c_str(), &stop);
   if (text.empty() || *stop != '\0' || errno == ERANGE || !std::isfinite(value))
-    throw ToolError(std::string("option -") + letter + " needs a number, not '" + text + "'", 1);
+    throw ToolError(std::string("option -") + letter + " needs a number, not '" + text + "'");
   return value;
 }
 
-int runTool(std::string_view name, std::string_view usage, int argc, const char* const* argv,
-            std::string_view valueLetters, std::string_view flagLetters,
-            const std::function<void(const ParsedArguments&)>& body) {
+void checkFrameLength(int length, const std::string& what) {
+  if (length < 1 || length > kMaxFrameLength)
+    throw ToolError(what + " must be 1 to " + std::to_string(kMaxFrameLength));
+}
+
+InputFile openInput(const std::optional<std::string>& path) {
+  InputFile input(path);
+  if (!input.isOpen())
+    throw ToolError("cannot open file '" + input.name() + "': " + input.openError(), kStatusUnusableInput);
+  return input;
+}
+
+int runReportingFailures(std::string_view name, std::string_view usage, int argc, const char* const* argv,
+                         const CommandLineParser& parse, const ToolBody& body) {
   useBinaryStdio();
   const std::string prefix = std::string(name) + ": ";
   try {
-    const ParsedArguments parsed = parseArguments(argc, argv, valueLetters, flagLetters);
+    const ParsedArguments parsed = parse(argc, argv);
     if (parsed.help) {
       std::fprintf(stderr, "%.*s", static_cast<int>(usage.size()), usage.data());
       return 0;
@@ -85,7 +97,15 @@ int runTool(std::string_view name, std::string_view usage, int argc, const char*
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s%s\n", prefix.c_str(), error.what());
   }
-  return 1;
+  return kStatusFailure;
+}
+
+int runReportingFailures(std::string_view name, std::string_view usage, int argc, const char* const* argv,
+                         std::string_view valueLetters, std::string_view flagLetters, const ToolBody& body) {
+  const auto parse = [&](int count, const char* const* words) {
+    return parseArguments(count, words, valueLetters, flagLetters);
+  };
+  return runReportingFailures(name, usage, argc, argv, parse, body);
 }
 
 }  // namespace vowelstart::dsp

@@ -4,8 +4,9 @@
 // are identical; only their speed differs. Needs ifunc support (ELF, GCC).
 #pragma once
 
-// Defining VOWELSTART_NO_VECTOR_CLONES builds the baseline version alone (to
-// test it on a processor that would pick AVX2).
+// Defining VOWELSTART_NO_VECTOR_CLONES (CMake: -DVOWELSTART_VECTOR_CLONES=OFF)
+// builds the baseline version alone, to test it on a processor that would
+// pick AVX2.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__) && \
     !defined(VOWELSTART_NO_VECTOR_CLONES)
 #define VOWELSTART_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))

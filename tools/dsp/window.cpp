@@ -55,12 +55,4 @@ std::vector<double> makeWindow(WindowType type, int length, WindowNormalization 
   return window;
 }
 
-std::vector<double> makeHammingWindow(int length) {
-  std::vector<double> window(static_cast<std::size_t>(length));
-  const double step = (2.0 * std::numbers::pi) / (length - 1);
-  for (int k = 0; k < length; ++k)
-    window[static_cast<std::size_t>(k)] = 0.54 - 0.46 * std::cos(k * step);
-  return window;
-}
-
 }  // namespace vowelstart::dsp

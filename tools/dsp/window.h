@@ -18,7 +18,4 @@ enum class WindowNormalization {
 // NaN, as in SPTK.
 std::vector<double> makeWindow(WindowType type, int length, WindowNormalization normalization);
 
-// mfcc's own Hamming window: 0.54 - 0.46 cos(2 pi k / (length - 1)).
-std::vector<double> makeHammingWindow(int length);
-
 }  // namespace vowelstart::dsp

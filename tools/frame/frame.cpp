@@ -10,21 +10,17 @@ namespace {
 
 using namespace vowelstart::dsp;
 
-// Far beyond any audio frame, low enough that a mistyped value cannot make
-// the tool claim gigabytes of memory.
-constexpr int maxLength = 1 << 24;
+constexpr FramingParams kDefaults{};
 
-constexpr FramingParams defaults{};
-
-const std::string usage =
+const std::string kUsage =
     "\n"
     " frame - extract frame from data sequence\n"
     "\n"
     "  usage:\n"
     "       frame [ options ] [ infile ] > stdout\n"
     "  options:\n"
-    "       -l l  : frame length          [" + std::to_string(defaults.length) + "]\n"
-    "       -p p  : frame period          [" + std::to_string(defaults.period) + "]\n"
+    "       -l l  : frame length          [" + std::to_string(kDefaults.length) + "]\n"
+    "       -p p  : frame period          [" + std::to_string(kDefaults.period) + "]\n"
     "       -n    : no center start point [FALSE]\n"
     "       -h    : print this message\n"
     "  infile:\n"
@@ -37,18 +33,16 @@ const std::string usage =
     "\n";
 
 void frameMain(const ParsedArguments& args) {
-  FramingParams params = defaults;
+  FramingParams params = kDefaults;
   for (const auto& [letter, value] : args.options) {
     if (letter == 'l') params.length = parseWholeNumber(letter, value);
     if (letter == 'p') params.period = parseWholeNumber(letter, value);
     if (letter == 'n') params.centred = !params.centred;
   }
-  if (params.length < 1 || params.length > maxLength)
-    throw ToolError("frame length (-l) must be 1 to " + std::to_string(maxLength), 1);
-  if (params.period < 1) throw ToolError("frame period (-p) must be at least 1", 1);
+  checkFrameLength(params.length, "frame length (-l)");
+  if (params.period < 1) throw ToolError("frame period (-p) must be at least 1");
 
-  InputFile input(args.inputPath);
-  if (!input.isOpen()) throw ToolError("cannot open file '" + input.name() + "': " + input.openError(), 2);
+  const InputFile input = openInput(args.inputPath);
   FloatReader reader(input.stream(), input.name());
   FloatWriter writer(stdout);
   Framer framer(params);
@@ -58,4 +52,6 @@ void frameMain(const ParsedArguments& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return runTool("frame", usage, argc, argv, "lp", "n", frameMain); }
+int main(int argc, char** argv) {
+  return runReportingFailures("frame", kUsage, argc, argv, "lp", "n", frameMain);
+}

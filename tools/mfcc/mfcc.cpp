@@ -12,7 +12,7 @@ namespace {
 
 using namespace vowelstart::dsp;
 
-const MfccParams defaults{};
+const MfccParams kDefaults{};
 
 std::string makeUsage() {
   std::ostringstream text;
@@ -22,18 +22,18 @@ std::string makeUsage() {
        << "  usage:\n"
        << "       mfcc [ options ] [ infile ] > stdout\n"
        << "  options:\n"
-       << "       -a a  : pre-emphasis coefficient              [" << defaults.preEmphasis << "]\n"
-       << "       -c c  : liftering coefficient                 [" << defaults.lifter << "]\n"
-       << "       -e e  : flooring value for calculating log(x) [" << defaults.logFloor << "]\n"
+       << "       -a a  : pre-emphasis coefficient              [" << kDefaults.preEmphasis << "]\n"
+       << "       -c c  : liftering coefficient                 [" << kDefaults.lifter << "]\n"
+       << "       -e e  : flooring value for calculating log(x) [" << kDefaults.logFloor << "]\n"
        << "               in filterbank analysis\n"
        << "               if x < e, then x = e\n"
-       << "       -s s  : sampling frequency (kHz)              [" << defaults.samplingRateKHz << "]\n"
+       << "       -s s  : sampling frequency (kHz)              [" << kDefaults.samplingRateKHz << "]\n"
        << "       -f s  : same as -s\n"
-       << "       -l l  : frame length of input                 [" << defaults.recordLength << "]\n"
+       << "       -l l  : frame length of input                 [" << kDefaults.recordLength << "]\n"
        << "       -L L  : frame length for fft                  [2^n]\n"
        << "               default value 2^n satisfies l < 2^n\n"
-       << "       -m m  : order of cepstrum                     [" << defaults.order << "]\n"
-       << "       -n n  : order of channel for mel-filter bank  [" << defaults.channelCount << "]\n"
+       << "       -m m  : order of cepstrum                     [" << kDefaults.order << "]\n"
+       << "       -n n  : order of channel for mel-filter bank  [" << kDefaults.channelCount << "]\n"
        << "       -w w  : type of window                        [0]\n"
        << "                  0 (hamming)\n"
        << "                  1 (do not use a window function)\n"
@@ -61,7 +61,7 @@ std::string makeUsage() {
 }
 
 void mfccMain(const ParsedArguments& args) {
-  MfccParams params = defaults;
+  MfccParams params = kDefaults;
   for (const auto& [letter, value] : args.options) {
     switch (letter) {
       case 'a': params.preEmphasis = parseReal(letter, value); break;
@@ -72,7 +72,7 @@ void mfccMain(const ParsedArguments& args) {
       case 'l': params.recordLength = parseWholeNumber(letter, value); break;
       case 'L':
         params.fftLength = parseWholeNumber(letter, value);
-        if (params.fftLength <= 0) throw ToolError("FFT length (-L) must be positive", 1);
+        if (params.fftLength <= 0) throw ToolError("FFT length (-L) must be positive");
         break;
       case 'm': params.order = parseWholeNumber(letter, value); break;
       case 'n': params.channelCount = parseWholeNumber(letter, value); break;
@@ -86,11 +86,10 @@ void mfccMain(const ParsedArguments& args) {
       default: break;
     }
   }
-  if (const auto problem = params.problem()) throw ToolError(*problem, 1);
+  if (const auto problem = params.problem()) throw ToolError(*problem);
 
   MfccAnalyzer analyzer(params);
-  InputFile input(args.inputPath);
-  if (!input.isOpen()) throw ToolError("cannot open file '" + input.name() + "': " + input.openError(), 2);
+  const InputFile input = openInput(args.inputPath);
   FloatReader reader(input.stream(), input.name());
   FloatWriter writer(stdout);
   std::vector<float> record(static_cast<std::size_t>(params.recordLength));
@@ -105,5 +104,5 @@ void mfccMain(const ParsedArguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return runTool("mfcc", makeUsage(), argc, argv, "acesflLmnw", "dE0", mfccMain);
+  return runReportingFailures("mfcc", makeUsage(), argc, argv, "acesflLmnw", "dE0", mfccMain);
 }

@@ -12,29 +12,25 @@ namespace {
 
 using namespace vowelstart::dsp;
 
-// Far beyond any audio frame, low enough that a mistyped value cannot make
-// the tool claim gigabytes of memory.
-constexpr int maxLength = 1 << 24;
+constexpr int kDefaultLength = 256;
+constexpr int kDefaultNormalization = 1;
+constexpr int kDefaultType = 0;
 
-constexpr int defaultLength = 256;
-constexpr int defaultNormalization = 1;
-constexpr int defaultType = 0;
-
-const std::string usage =
+const std::string kUsage =
     "\n"
     " window - data windowing\n"
     "\n"
     "  usage:\n"
     "       window [ options ] [ infile ] > stdout\n"
     "  options:\n"
-    "       -l l  : frame length of input  [" + std::to_string(defaultLength) + "]\n"
+    "       -l l  : frame length of input  [" + std::to_string(kDefaultLength) + "]\n"
     "       -L L  : frame length of output [l]\n"
-    "       -n n  : type of normalization  [" + std::to_string(defaultNormalization) + "]\n"
+    "       -n n  : type of normalization  [" + std::to_string(kDefaultNormalization) + "]\n"
     "                 0 none\n"
     "                 1 normalize by power\n"
     "                 2 normalize by magnitude\n"
     "                 (any other value: none)\n"
-    "       -w w  : type of window         [" + std::to_string(defaultType) + "]\n"
+    "       -w w  : type of window         [" + std::to_string(kDefaultType) + "]\n"
     "                 0 (Blackman)\n"
     "                 1 (Hamming)\n"
     "                 2 (Hanning)\n"
@@ -58,10 +54,10 @@ WindowNormalization normalizationOf(int code) {
 }
 
 void windowMain(const ParsedArguments& args) {
-  int length = defaultLength;
+  int length = kDefaultLength;
   int outputLength = 0;
-  int normalization = defaultNormalization;
-  int type = defaultType;
+  int normalization = kDefaultNormalization;
+  int type = kDefaultType;
   for (const auto& [letter, value] : args.options) {
     if (letter == 'l') length = parseWholeNumber(letter, value);
     if (letter == 'L') outputLength = parseWholeNumber(letter, value);
@@ -69,16 +65,13 @@ void windowMain(const ParsedArguments& args) {
     if (letter == 'w') type = parseWholeNumber(letter, value);
   }
   if (outputLength == 0) outputLength = length;
-  if (length < 1 || length > maxLength)
-    throw ToolError("frame length (-l) must be 1 to " + std::to_string(maxLength), 1);
-  if (outputLength < 1 || outputLength > maxLength)
-    throw ToolError("output frame length (-L) must be 1 to " + std::to_string(maxLength), 1);
-  if (type < 0 || type > 5) throw ToolError("unknown window type " + std::to_string(type), 1);
+  checkFrameLength(length, "frame length (-l)");
+  checkFrameLength(outputLength, "output frame length (-L)");
+  if (type < 0 || type > 5) throw ToolError("unknown window type " + std::to_string(type));
 
   const std::vector<double> window = makeWindow(static_cast<WindowType>(type), length, normalizationOf(normalization));
 
-  InputFile input(args.inputPath);
-  if (!input.isOpen()) throw ToolError("cannot open file '" + input.name() + "': " + input.openError(), 2);
+  const InputFile input = openInput(args.inputPath);
   FloatReader reader(input.stream(), input.name());
   FloatWriter writer(stdout);
   std::vector<float> record(static_cast<std::size_t>(length));
@@ -94,4 +87,6 @@ void windowMain(const ParsedArguments& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return runTool("window", usage, argc, argv, "lLnw", "", windowMain); }
+int main(int argc, char** argv) {
+  return runReportingFailures("window", kUsage, argc, argv, "lLnw", "", windowMain);
+}

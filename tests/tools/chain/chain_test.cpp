@@ -1,7 +1,7 @@
 // The four tools together on examples/vowels.wav, with the options the
-// program gives them. Our frame/window/mfcc must give SPTK 3.9's bytes for
-// every coefficient but the last of each frame: SPTK's mfcc writes a value
-// there that no formula of its own produces, ours writes 0.
+// program gives them by default. Our frame/window/mfcc must give SPTK 3.9's
+// bytes for every coefficient but the last of each frame: SPTK's mfcc writes a
+// value there that no formula of its own produces, ours writes 0.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,23 +11,26 @@
 #include <string>
 #include <vector>
 
-#include "tool_runner.h"
+#include "cli/settings.h"
+#include "process_runner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using vowelstart::testing::readFile;
-using vowelstart::testing::runTool;
-using vowelstart::testing::ScratchDir;
-using vowelstart::testing::ToolRun;
+using vowelstart::test_support::readFile;
+using vowelstart::test_support::runProcess;
+using vowelstart::test_support::ScratchDir;
+using vowelstart::test_support::ProcessRun;
 
 const fs::path kOurTools = TOOLS_BIN_DIR;
 const fs::path kSptkTools = SPTK_BIN_DIR;
 const fs::path kExample = EXAMPLE_WAV;
 
-constexpr int kFrameLength = 4096;
-constexpr int kFramePeriod = 441;
-constexpr std::size_t kCoefficients = 30;
+// The program's defaults for -l, -p and -m.
+const vowelstart::Settings kProgramDefaults;
+const int kFrameLength = kProgramDefaults.frameLength;
+const int kFramePeriod = kProgramDefaults.framePeriod;
+const auto kCoefficients = static_cast<std::size_t>(kProgramDefaults.mfccDim);
 
 // Runs wavdump | frame | window | mfcc stage by stage through files, so a
 // failing stage is named, and returns the feature bytes.
@@ -47,7 +50,7 @@ std::string runChain(const fs::path& dspTools, const fs::path& work) {
   fs::path input = "/dev/null";
   for (std::size_t i = 0; i < stages.size(); ++i) {
     const fs::path output = work / ("stage" + std::to_string(i));
-    const ToolRun run = runTool(stages[i].program, stages[i].args, {.input = input, .output = output});
+    const ProcessRun run = runProcess(stages[i].program, stages[i].args, {.input = input, .output = output});
     EXPECT_EQ(run.status, 0) << stages[i].program.string() << ": " << run.err;
     input = output;
   }
@@ -60,7 +63,7 @@ bool sptkPresent() {
   return true;
 }
 
-TEST(FeatureChain, MatchesSptkByteForByteButTheLastCoefficient) {
+TEST(SptkChain, MatchesSptkByteForByteButTheLastCoefficient) {
   if (!sptkPresent()) {
     if (std::getenv("CI") != nullptr) FAIL() << "SPTK 3.9 not found in " << kSptkTools;
     GTEST_SKIP() << "SPTK 3.9 not found in " << kSptkTools;
@@ -73,11 +76,11 @@ TEST(FeatureChain, MatchesSptkByteForByteButTheLastCoefficient) {
   const std::string ours = runChain(kOurTools, oursDir.path());
   const std::string sptk = runChain(kSptkTools, sptkDir.path());
 
-  constexpr std::size_t kFrameBytes = kCoefficients * sizeof(float);
+  const std::size_t kFrameBytes = kCoefficients * sizeof(float);
   ASSERT_GT(sptk.size(), 0u);
   ASSERT_EQ(sptk.size() % kFrameBytes, 0u);
   ASSERT_EQ(ours.size(), sptk.size());
-  constexpr std::size_t kComparedBytes = (kCoefficients - 1) * sizeof(float);
+  const std::size_t kComparedBytes = (kCoefficients - 1) * sizeof(float);
   for (std::size_t offset = 0; offset < ours.size(); offset += kFrameBytes) {
     const std::size_t frame = offset / kFrameBytes;
     ASSERT_EQ(ours.compare(offset, kComparedBytes, sptk, offset, kComparedBytes), 0)
@@ -91,14 +94,14 @@ TEST(FeatureChain, MatchesSptkByteForByteButTheLastCoefficient) {
 // The vowels of "ah", "ma", "see" and "too" (see examples/README.md).
 const std::vector<double> kVowelCentres = {0.29, 0.83, 1.76, 2.70};
 
-TEST(FeatureChain, TheProgramFindsAStartShortlyBeforeEachVowelCentre) {
+TEST(ProgramChain, FindsAStartShortlyBeforeEachVowelCentre) {
   for (const char* tool : {"wavdump", "frame", "window", "mfcc"})
     ASSERT_TRUE(fs::exists(kOurTools / tool)) << "our " << tool << " is not built";
   std::vector<std::string> args = {"-d", kOurTools.string(), fs::absolute(kExample).string()};
   for (const double point : kVowelCentres) args.push_back(std::to_string(point));
 
   const ScratchDir work;
-  const ToolRun run = runTool(VOWELSTART_PATH, args, {.workDir = work.path()});
+  const ProcessRun run = runProcess(VOWELSTART_PATH, args, {.workDir = work.path()});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <ostream>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "tools/dsp/fft.h"
@@ -64,12 +68,16 @@ TEST_P(ComplexFftTest, ZeroUpperHalfShortcutIsBitIdentical) {
   EXPECT_EQ(shortIm, im);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ComplexFftTest, ::testing::Values(4, 8, 16, 32, 64, 1024, 2048));
+INSTANTIATE_TEST_SUITE_P(Sizes, ComplexFftTest, ::testing::Values(4, 8, 16, 32, 64, 1024, 2048),
+                         [](const auto& info) { return "size" + std::to_string(info.param); });
 
 struct RealCase {
   std::size_t size;
   std::size_t signalLength;
 };
+
+// Listings and test names show the case as "size512_signal300".
+void PrintTo(const RealCase& c, std::ostream* out) { *out << "size" << c.size << "_signal" << c.signalLength; }
 
 class RealFftMagnitudeTest : public ::testing::TestWithParam<RealCase> {};
 
@@ -90,7 +98,8 @@ TEST_P(RealFftMagnitudeTest, MatchesDirectDftMagnitude) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RealFftMagnitudeTest,
                          ::testing::Values(RealCase{8, 8}, RealCase{8, 5}, RealCase{16, 16}, RealCase{512, 300},
-                                           RealCase{4096, 2048}, RealCase{4096, 4096}));
+                                           RealCase{4096, 2048}, RealCase{4096, 4096}),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 TEST(SptkSineTable, HasExactZerosWhereSptkPutsThem) {
   const std::vector<double> table = sptkSineTable(16);

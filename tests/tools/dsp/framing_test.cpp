@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "tools/dsp/framing.h"
@@ -10,7 +11,7 @@
 namespace vowelstart::dsp {
 namespace {
 
-using vowelstart::testing::VectorSource;
+using vowelstart::test_support::VectorSource;
 
 // The frames by their definition, from the whole signal at once.
 std::vector<float> referenceFrames(const std::vector<float>& s, FramingParams p) {
@@ -38,6 +39,11 @@ struct FramingCase {
   int samples;
 };
 
+// Listings and test names show the case as "l8_p3_s25".
+void PrintTo(const FramingCase& c, std::ostream* out) {
+  *out << "l" << c.length << "_p" << c.period << "_s" << c.samples;
+}
+
 class FramerTest : public ::testing::TestWithParam<FramingCase> {};
 
 TEST_P(FramerTest, StreamedFramesEqualTheDefinition) {
@@ -60,9 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FramingCase{8, 3, 5}, FramingCase{8, 3, 9}, FramingCase{8, 3, 25}, FramingCase{8, 8, 17},
                       FramingCase{8, 11, 1}, FramingCase{8, 11, 7}, FramingCase{8, 11, 8}, FramingCase{8, 11, 30},
                       FramingCase{7, 2, 20}, FramingCase{1, 1, 5}, FramingCase{1, 4, 9}, FramingCase{4096, 441, 10000},
-                      FramingCase{4096, 441, 100}));
+                      FramingCase{4096, 441, 100}),
+    [](const auto& info) { return ::testing::PrintToString(info.param); });
 
-// 1 s at 44.1 kHz with the defaults of the chain's period 256: 173 frames.
+// 1 s at 44.1 kHz in the program's frames (4096 samples, one every 256): 173.
 TEST(Framer, CountsFramesByTheirCentreSample) {
   const std::vector<float> samples(44100, 1.0f);
   VectorSource source(samples);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -63,6 +64,11 @@ struct DctCase {
   double spill;
 };
 
+// Listings and test names show the case as "n16_fft_spill1000000".
+void PrintTo(const DctCase& c, std::ostream* out) {
+  *out << "n" << c.channels << (c.direct ? "_direct" : "_fft") << "_spill" << static_cast<long long>(c.spill);
+}
+
 class SptkDctTest : public ::testing::TestWithParam<DctCase> {};
 
 TEST_P(SptkDctTest, RealPartIsTheDctTwo) {
@@ -88,7 +94,8 @@ TEST_P(SptkDctTest, RealPartIsTheDctTwo) {
 INSTANTIATE_TEST_SUITE_P(Paths, SptkDctTest,
                          ::testing::Values(DctCase{30, true, 0.0}, DctCase{30, true, 1e6}, DctCase{16, false, 0.0},
                                            DctCase{16, false, 1e6}, DctCase{16, true, 1e6}, DctCase{2, false, 5.0},
-                                           DctCase{1, false, 5.0}));
+                                           DctCase{1, false, 5.0}),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 MfccParams chainParams() {
   MfccParams params;
@@ -126,8 +133,8 @@ TEST(MfccAnalyzer, ReproducesSptkOnASine) {
 
 // The chain frame | window | mfcc on 1 s of 16000 sin(2 pi 440 t) at 44.1 kHz.
 TEST(MfccAnalyzer, ReproducesSptkChainOnATone) {
-  const std::vector<float> samples = vowelstart::testing::sine(44100, 440.0, 16000.0);
-  vowelstart::testing::VectorSource source(samples);
+  const std::vector<float> samples = vowelstart::test_support::sine(44100, 440.0, 16000.0);
+  vowelstart::test_support::VectorSource source(samples);
   Framer framer({4096, 256, true});
   const std::vector<double> window = makeWindow(WindowType::blackman, 4096, WindowNormalization::power);
   MfccAnalyzer analyzer(chainParams());

@@ -1,12 +1,16 @@
-// Option errors and stream failures of frame, window and mfcc, run as processes.
+// Option errors and stream failures of the four tools, run as processes: the
+// rules they share (docs/tools.md, "Common behaviour").
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "tool_runner.h"
+#include "process_runner.h"
+#include "wav_fixture.h"
 
-namespace vowelstart::testing {
+namespace vowelstart::test_support {
 namespace {
 
 struct CliCase {
@@ -18,13 +22,15 @@ struct CliCase {
   bool usage;             // the usage text follows
 };
 
+void PrintTo(const CliCase& c, std::ostream* out) { *out << c.name; }
+
 std::string toolPath(const std::string& tool) { return std::string(VOWELSTART_TOOL_DIR) + "/" + tool; }
 
 class ToolCliTest : public ::testing::TestWithParam<CliCase> {};
 
 TEST_P(ToolCliTest, ReportsOnStandardErrorAndExitsWithStatus) {
   const CliCase& c = GetParam();
-  const ToolRun run = runTool(toolPath(c.tool), c.args);
+  const ProcessRun run = runProcess(toolPath(c.tool), c.args);
   EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find(c.errorText), std::string::npos) << run.err;
@@ -40,6 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"lone_dash", "frame", {"-"}, 1, "invalid option '-'", true},
         CliCase{"frame_help", "frame", {"-h"}, 0, " frame - extract frame", true},
         CliCase{"mfcc_help_states_difference", "mfcc", {"-h"}, 0, "are written as 0", true},
+        CliCase{"wavdump_help", "wavdump", {"-h"}, 0, "usage: wavdump", true},
         CliCase{"frame_missing_file", "frame", {"/nonexistent/input"}, 2, "frame: cannot open file '/nonexistent/input': No such file or directory", false},
         CliCase{"window_missing_file", "window", {"/nonexistent/input"}, 2, "cannot open file", false},
         CliCase{"mfcc_missing_file", "mfcc", {"-l", "16", "/nonexistent/input"}, 2, "cannot open file", false},
@@ -54,18 +61,53 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"huge_channel_count", "mfcc", {"-n", "2147483647"}, 1, "mel channels (-n) must be 1 to", false}),
     [](const ::testing::TestParamInfo<CliCase>& info) { return std::string(info.param.name); });
 
-// A full disk must end in failure, not in a success with data lost.
-TEST(ToolStreams, WriteFailureGivesNonZeroStatus) {
-  const ScratchDir dir;
-  const auto input = dir.path() / "in.f32";
-  writeFile(input, floatBytes(std::vector<float>(5000, 1.0f)));
-  for (const std::vector<std::string>& command :
-       {std::vector<std::string>{"frame", "-l", "256"}, {"window", "-l", "256"}, {"mfcc", "-l", "256"}}) {
-    const ToolRun run = runTool(toolPath(command[0]), {command.begin() + 1, command.end()}, {.input = input, .output = "/dev/full"});
-    EXPECT_NE(run.status, 0) << command[0];
-    EXPECT_NE(run.err.find(command[0] + ": write error"), std::string::npos) << run.err;
+// Each tool with the words that make it read the file `input`, and what it
+// reads there.
+struct StreamCase {
+  const char* tool;
+  std::vector<std::string> argsBefore;  // the input path follows them
+  std::string input;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.tool; }
+
+class ToolStreamFailure : public ::testing::TestWithParam<StreamCase> {
+ protected:
+  ProcessRun run(const std::filesystem::path& input, const ProcessOptions& options = {}) const {
+    std::vector<std::string> args = GetParam().argsBefore;
+    args.push_back(input.string());
+    return runProcess(toolPath(GetParam().tool), args, options);
   }
+  ScratchDir dir_;
+};
+
+// A full disk must end in failure, not in a success with data lost.
+TEST_P(ToolStreamFailure, AFailedWriteIsStatus1) {
+  const auto input = dir_.path() / "input";
+  writeFile(input, GetParam().input);
+  const ProcessRun result = run(input, {.output = "/dev/full"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, std::string(GetParam().tool) + ": write error: No space left on device\n");
 }
+
+// A folder opens as a file on Linux and fails at the first read.
+TEST_P(ToolStreamFailure, AFailedReadIsStatus1) {
+  const ProcessRun result = run(dir_.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err.rfind(std::string(GetParam().tool) + ": ", 0), 0u) << result.err;
+  EXPECT_NE(result.err.find("read error"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Is a directory"), std::string::npos) << result.err;
+}
+
+const std::string kFloats = floatBytes(std::vector<float>(5000, 1.0f));
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, ToolStreamFailure,
+    ::testing::Values(StreamCase{"wavdump", {"-f"}, wav_fixture::mono16(std::vector<int>(5000, 1))},
+                      StreamCase{"frame", {"-l", "256"}, kFloats}, StreamCase{"window", {"-l", "256"}, kFloats},
+                      StreamCase{"mfcc", {"-l", "256"}, kFloats}),
+    [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.tool); });
 
 TEST(ToolStreams, FileArgumentAndStandardInputGiveTheSameOutput) {
   const ScratchDir dir;
@@ -74,8 +116,8 @@ TEST(ToolStreams, FileArgumentAndStandardInputGiveTheSameOutput) {
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>((i * 7919) % 1000) - 500.0f;
   writeFile(input, floatBytes(samples) + "xy");  // a trailing partial value is ignored
   for (const char* tool : {"frame", "window", "mfcc"}) {
-    const ToolRun fromFile = runTool(toolPath(tool), {"-l", "256", input.string()});
-    const ToolRun fromStdin = runTool(toolPath(tool), {"-l", "256"}, {.input = input});
+    const ProcessRun fromFile = runProcess(toolPath(tool), {"-l", "256", input.string()});
+    const ProcessRun fromStdin = runProcess(toolPath(tool), {"-l", "256"}, {.input = input});
     EXPECT_EQ(fromFile.status, 0) << fromFile.err;
     EXPECT_FALSE(fromFile.out.empty()) << tool;
     EXPECT_EQ(fromFile.out, fromStdin.out) << tool;
@@ -83,4 +125,4 @@ TEST(ToolStreams, FileArgumentAndStandardInputGiveTheSameOutput) {
 }
 
 }  // namespace
-}  // namespace vowelstart::testing
+}  // namespace vowelstart::test_support

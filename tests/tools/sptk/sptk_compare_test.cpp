@@ -13,18 +13,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iomanip>
 #include <numbers>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sample_source.h"
-#include "tool_runner.h"
+#include "process_runner.h"
 #include "tools/dsp/framing.h"
 #include "tools/dsp/window.h"
 
-namespace vowelstart::testing {
+namespace vowelstart::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -180,8 +182,8 @@ Outputs runBoth(const std::string& tool, const Case& testCase) {
   writeFile(inputPath, input.bytes(recordLength(options.args)));
   std::vector<std::string> args = options.args;
   args.push_back(inputPath.string());
-  const ToolRun ours = runTool(fs::path(VOWELSTART_TOOL_DIR) / tool, args);
-  const ToolRun sptk = runTool(sptkDir() / tool, args);
+  const ProcessRun ours = runProcess(fs::path(VOWELSTART_TOOL_DIR) / tool, args);
+  const ProcessRun sptk = runProcess(sptkDir() / tool, args);
   EXPECT_EQ(ours.status, 0) << ours.err;
   EXPECT_EQ(ours.err, "");
   EXPECT_EQ(sptk.status, 0) << sptk.err;
@@ -197,20 +199,41 @@ class SptkComparison : public ::testing::TestWithParam<Case> {
   }
 };
 
+// A float with the 9 significant digits that tell any two floats apart, and
+// its bits.
+std::string describe(float value) {
+  std::ostringstream text;
+  text << std::setprecision(9) << value << " (0x" << std::hex << std::setw(8) << std::setfill('0')
+       << std::bit_cast<std::uint32_t>(value) << ")";
+  return text.str();
+}
+
+// The same bytes, or where the two float streams part.
+::testing::AssertionResult sameFloats(const std::string& ours, const std::string& sptk) {
+  if (ours == sptk) return ::testing::AssertionSuccess();
+  const std::vector<float> ourValues = bytesToFloats(ours);
+  const std::vector<float> sptkValues = bytesToFloats(sptk);
+  const std::size_t common = std::min(ourValues.size(), sptkValues.size());
+  for (std::size_t i = 0; i < common; ++i)
+    if (std::bit_cast<std::uint32_t>(ourValues[i]) != std::bit_cast<std::uint32_t>(sptkValues[i]))
+      return ::testing::AssertionFailure() << "value " << i << " differs: ours " << describe(ourValues[i])
+                                           << ", SPTK " << describe(sptkValues[i]);
+  return ::testing::AssertionFailure() << "ours has " << ours.size() << " bytes, SPTK's " << sptk.size()
+                                       << "; the first " << common << " values are the same";
+}
+
 class FrameVsSptk : public SptkComparison {};
 class WindowVsSptk : public SptkComparison {};
 class MfccVsSptk : public SptkComparison {};
 
 TEST_P(FrameVsSptk, SameBytes) {
   const Outputs out = runBoth("frame", GetParam());
-  EXPECT_EQ(out.ours.size(), out.sptk.size());
-  EXPECT_TRUE(out.ours == out.sptk);
+  EXPECT_TRUE(sameFloats(out.ours, out.sptk));
 }
 
 TEST_P(WindowVsSptk, SameBytes) {
   const Outputs out = runBoth("window", GetParam());
-  EXPECT_EQ(out.ours.size(), out.sptk.size());
-  EXPECT_TRUE(out.ours == out.sptk);
+  EXPECT_TRUE(sameFloats(out.ours, out.sptk));
 }
 
 // Every value bit for bit (within the case's tolerance), except c(N)..c(M):
@@ -235,7 +258,8 @@ TEST_P(MfccVsSptk, SameBitsAndZeroFromIndexN) {
       const double tolerance = std::get<0>(GetParam()).tolerance;
       if (tolerance == 0.0)
         EXPECT_EQ(ourBits, std::bit_cast<std::uint32_t>(sptk[i]))
-            << "value " << i << " (index " << k << "): ours " << ours[i] << ", SPTK " << sptk[i];
+            << "value " << i << " (index " << k << "): ours " << describe(ours[i]) << ", SPTK "
+            << describe(sptk[i]);
       else
         EXPECT_NEAR(ours[i], sptk[i], tolerance) << "value " << i << " (index " << k << ")";
       ++sameBits;
@@ -246,8 +270,8 @@ TEST_P(MfccVsSptk, SameBitsAndZeroFromIndexN) {
   }
 }
 
-const std::vector<OptionSet> frameOptions = {
-    {"chain_l4096_p441", {"-l", "4096", "-p", "441"}},
+const std::vector<OptionSet> kFrameOptions = {
+    {"l4096_p441", {"-l", "4096", "-p", "441"}},
     {"chain_l4096_p256", {"-l", "4096", "-p", "256"}},
     {"defaults", {}},
     {"not_centred", {"-n"}},
@@ -259,7 +283,7 @@ const std::vector<OptionSet> frameOptions = {
     {"length_1", {"-l", "1", "-p", "1"}},
 };
 
-const std::vector<OptionSet> windowOptions = {
+const std::vector<OptionSet> kWindowOptions = {
     {"chain_l4096_n1", {"-l", "4096", "-n", "1"}},
     {"defaults", {}},
     {"value_in_same_word", {"-l4096", "-n1"}},
@@ -281,7 +305,7 @@ std::vector<std::string> chainMfcc(std::vector<std::string> extra = {}) {
   return args;
 }
 
-const std::vector<OptionSet> mfccOptions = {
+const std::vector<OptionSet> kMfccOptions = {
     {"chain", chainMfcc()},
     {"chain_c0", chainMfcc({"-0"})},
     {"chain_energy", chainMfcc({"-E"})},
@@ -311,11 +335,11 @@ const std::vector<OptionSet> mfccOptions = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, FrameVsSptk,
-                         ::testing::Combine(::testing::ValuesIn(frameOptions), ::testing::ValuesIn(inputs())), caseName);
+                         ::testing::Combine(::testing::ValuesIn(kFrameOptions), ::testing::ValuesIn(inputs())), caseName);
 INSTANTIATE_TEST_SUITE_P(Table, WindowVsSptk,
-                         ::testing::Combine(::testing::ValuesIn(windowOptions), ::testing::ValuesIn(inputs())), caseName);
+                         ::testing::Combine(::testing::ValuesIn(kWindowOptions), ::testing::ValuesIn(inputs())), caseName);
 INSTANTIATE_TEST_SUITE_P(Table, MfccVsSptk,
-                         ::testing::Combine(::testing::ValuesIn(mfccOptions), ::testing::ValuesIn(inputs())), caseName);
+                         ::testing::Combine(::testing::ValuesIn(kMfccOptions), ::testing::ValuesIn(inputs())), caseName);
 
 }  // namespace
-}  // namespace vowelstart::testing
+}  // namespace vowelstart::test_support

@@ -1,16 +1,19 @@
 // The WAV reader on files built in memory: every accepted layout with the
 // floats it must give, and hostile bytes that it must survive.
-#include "tools/dsp/wav_file.h"
+#include "tools/wav/wav_file.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "process_runner.h"
 #include "wav_fixture.h"
 
 namespace {
@@ -118,6 +121,19 @@ TEST(WavFile, NamesTheSampleFormat) {
   EXPECT_EQ(format.channelCount, 2);
   EXPECT_EQ(format.sampleRate, 44100u);
   EXPECT_EQ(format.bytesPerFrame, 6);
+}
+
+// The fuzzer starts from these; a seed the reader refuses would leave the
+// sample conversion to chance.
+TEST(WavFile, AcceptsEveryFuzzSeed) {
+  std::size_t seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(WAV_SEEDS_DIR)) {
+    const ReadResult result = readChannel(vowelstart::test_support::readFile(entry.path()), 0);
+    EXPECT_EQ(result.error, "") << entry.path();
+    EXPECT_FALSE(result.samples.empty()) << entry.path();
+    ++seeds;
+  }
+  EXPECT_GE(seeds, 6u);
 }
 
 // Every cut of a valid file is refused or read as a prefix of its samples.

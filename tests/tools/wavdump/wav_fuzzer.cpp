@@ -1,7 +1,7 @@
 // libFuzzer entry: any bytes through the header parser and the sample
 // reader, for every channel the header claims (up to a few). Built only with
-// clang and -DVOWELSTART_FUZZERS=ON; run it as
-//   <build>/bin/wav_fuzzer -max_total_time=60
+// clang and -DVOWELSTART_FUZZERS=ON; `cmake --workflow --preset fuzz` builds
+// and runs it (tests/tools/wavdump/CMakeLists.txt).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "tools/dsp/wav_file.h"
+#include "tools/wav/wav_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

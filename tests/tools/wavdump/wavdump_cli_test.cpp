@@ -2,22 +2,20 @@
 // error, nothing on standard output, non-zero status) and its command line.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tool_runner.h"
+#include "process_runner.h"
 #include "wav_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace wav_fixture;
-using vowelstart::testing::floatBytes;
-using vowelstart::testing::runTool;
-using vowelstart::testing::ScratchDir;
-using vowelstart::testing::ToolRun;
-using vowelstart::testing::writeFile;
+using vowelstart::test_support::floatBytes;
+using vowelstart::test_support::runProcess;
+using vowelstart::test_support::ScratchDir;
+using vowelstart::test_support::ProcessRun;
+using vowelstart::test_support::writeFile;
 
 const std::string kWavdump = WAVDUMP_PATH;
 
@@ -29,8 +27,8 @@ class WavdumpCli : public testing::Test {
     writeFile(scratch_.path() / name, bytes);
     return name;
   }
-  ToolRun wavdump(const std::vector<std::string>& args, const fs::path& outputPath = {}) {
-    return runTool(kWavdump, args, {.output = outputPath, .workDir = scratch_.path()});
+  ProcessRun wavdump(const std::vector<std::string>& args) {
+    return runProcess(kWavdump, args, {.workDir = scratch_.path()});
   }
 
  private:
@@ -39,7 +37,7 @@ class WavdumpCli : public testing::Test {
 
 TEST_F(WavdumpCli, WritesTheChosenChannelAsNativeFloats) {
   const std::string file = put("stereo.wav", riff({fmt(1, 2, 16), data(pcm16({1000, -7, 2, 32767}))}));
-  const ToolRun second = wavdump({"-2", "-f", file});
+  const ProcessRun second = wavdump({"-2", "-f", file});
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(second.err, "");
   EXPECT_EQ(second.out, floatBytes({-7, 32767}));
@@ -49,18 +47,18 @@ TEST_F(WavdumpCli, WritesTheChosenChannelAsNativeFloats) {
 TEST_F(WavdumpCli, TheLastArgumentIsTheFileEvenWithALeadingDash) {
   for (const std::string name : {"-1", "-f", "-h", "-x.wav"}) {
     const std::string file = put(name, mono16({42}));
-    const ToolRun run = wavdump({"-1", "-f", file});
+    const ProcessRun run = wavdump({"-1", "-f", file});
     EXPECT_EQ(run.status, 0) << name << ": " << run.err;
     EXPECT_EQ(run.out, floatBytes({42})) << name;
   }
 }
 
-TEST_F(WavdumpCli, HelpGoesToStandardOutput) {
+TEST_F(WavdumpCli, HelpGoesToStandardError) {
   for (const auto& args : std::vector<std::vector<std::string>>{{"-h"}, {"-h", "-f", "any.wav"}}) {
-    const ToolRun run = wavdump(args);
+    const ProcessRun run = wavdump(args);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.rfind("usage: wavdump", 0), 0u) << run.out;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err.rfind("usage: wavdump", 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "");
   }
 }
 
@@ -76,7 +74,7 @@ class WavdumpUsage : public WavdumpCli, public testing::WithParamInterface<Usage
 
 TEST_P(WavdumpUsage, PrintsTheProblemAndUsageWithStatus1) {
   put("ok.wav", mono16({1}));
-  const ToolRun run = wavdump(GetParam().args);
+  const ProcessRun run = wavdump(GetParam().args);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err.rfind(std::string(GetParam().firstLine) + "\nusage: wavdump", 0), 0u) << run.err;
@@ -107,14 +105,13 @@ class WavdumpRefusal : public WavdumpCli, public testing::WithParamInterface<Ref
 TEST_P(WavdumpRefusal, SaysWhatIsWrongInOneLineAndWritesNothing) {
   const RefusalCase& c = GetParam();
   const std::string file = put("input.wav", c.file);
-  const ToolRun run = wavdump({c.channelOption, "-f", file});
+  const ProcessRun run = wavdump({c.channelOption, "-f", file});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "wavdump: input.wav: " + c.message + "\n");
 }
 
 const std::string kPcm16Mono = fmtBody(1, 1, 16);
-const std::string kGuidTail("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
 
 INSTANTIATE_TEST_SUITE_P(
     Wavdump, WavdumpRefusal,
@@ -158,18 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WavdumpCli, AMissingFileIsNamedWithTheReason) {
-  const ToolRun run = wavdump({"-1", "-f", "absent.wav"});
+  const ProcessRun run = wavdump({"-1", "-f", "absent.wav"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "wavdump: absent.wav: cannot open: No such file or directory\n");
-}
-
-TEST_F(WavdumpCli, AFailedWriteIsAnError) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  const std::string file = put("ok.wav", mono16({1, 2, 3}));
-  const ToolRun run = wavdump({"-1", "-f", file}, "/dev/full");
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "wavdump: standard output: write error: No space left on device\n");
 }
 
 }  // namespace

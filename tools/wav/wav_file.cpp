@@ -1,5 +1,5 @@
 // WAV file reading for wavdump.
-#include "tools/dsp/wav_file.h"
+#include "tools/wav/wav_file.h"
 
 #include <algorithm>
 #include <array>

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace vowelstart::testing {
+namespace vowelstart::test_support {
 
 // Hands out a signal held in memory, as dsp::Framer::next expects of a source.
 class VectorSource {
@@ -39,4 +39,4 @@ inline std::vector<float> sine(std::size_t count, double frequency, double ampli
   return samples;
 }
 
-}  // namespace vowelstart::testing
+}  // namespace vowelstart::test_support
