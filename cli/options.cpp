@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "common/sample_rate.h"
+#include "search/find_vowel_start.h"
 
 namespace vowelstart {
 namespace {
@@ -208,8 +208,8 @@ TimePoints convertTimePoints(const std::vector<std::string>& texts,
       points.problem = "convertTimePoints(): time point '" + text + "' is not a finite number";
       return points;
     }
-    const long double frame = std::trunc(static_cast<long double>(seconds) * SAMPLE_RATE /
-                                         settings.framePeriod);
+    // The frame the search will take for this point, by its own rule.
+    const long double frame = std::trunc(exactPointFrame(seconds, settings.framePeriod));
     if (!fitsInt32(frame - settings.searchRange1) || !fitsInt32(frame + settings.searchRange1)) {
       points.problem = "convertTimePoints(): time point '" + text +
                        "' lies too far from the recording: its frame and search range "
