@@ -81,12 +81,13 @@ void windowRecord(benchmark::State& state) {
 }
 BENCHMARK(windowRecord);
 
-// One second of audio cut into the chain's frames (4096, period 441).
+// One second of audio cut into the chain's frames at the program's defaults
+// (4096 samples, period 256).
 void framingOneSecond(benchmark::State& state) {
   const std::vector<float> samples = testSignal(44100);
   for (auto _ : state) {
     vowelstart::test_support::VectorSource source(samples);
-    Framer framer({4096, 441, true});
+    Framer framer({4096, 256, true});
     int frames = 0;
     while (framer.next(source)) ++frames;
     benchmark::DoNotOptimize(frames);
