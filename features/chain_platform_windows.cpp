@@ -5,7 +5,8 @@
 // status of the pipeline's last command only, so what the earlier stages
 // wrote there is all that shows their failure.
 #include <windows.h>
-#include <bcrypt.h>
+
+#include <bcrypt.h>  // needs windows.h first
 
 #include <cstdio>
 #include <utility>
