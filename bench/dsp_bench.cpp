@@ -22,8 +22,9 @@ using namespace vowelstart::dsp;
 std::vector<float> testSignal(std::size_t count) {
   std::vector<float> samples(count);
   for (std::size_t n = 0; n < count; ++n)
-    samples[n] = static_cast<float>(8000.0 * std::sin(2.0 * std::numbers::pi * 220.0 * static_cast<double>(n) / 44100.0) +
-                                    300.0 * std::sin(static_cast<double>(n * n % 9973)));
+    samples[n] = static_cast<float>(
+        8000.0 * std::sin(2.0 * std::numbers::pi * 220.0 * static_cast<double>(n) / 44100.0) +
+        300.0 * std::sin(static_cast<double>(n * n % 9973)));
   return samples;
 }
 
@@ -71,11 +72,13 @@ void mfccRecord(benchmark::State& state) {
 BENCHMARK(mfccRecord);
 
 void windowRecord(benchmark::State& state) {
-  const std::vector<double> window = makeWindow(WindowType::blackman, 4096, WindowNormalization::power);
+  const std::vector<double> window =
+      makeWindow(WindowType::blackman, 4096, WindowNormalization::power);
   const std::vector<float> record = testSignal(4096);
   std::vector<float> out(4096);
   for (auto _ : state) {
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(static_cast<double>(record[i]) * window[i]);
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i] = static_cast<float>(static_cast<double>(record[i]) * window[i]);
     benchmark::DoNotOptimize(out.data());
   }
 }

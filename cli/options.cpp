@@ -77,8 +77,7 @@ std::string readAs(const std::string& what, const std::string& text, const std::
 }
 
 std::string describe(const char* option, int value, const char* rule) {
-  return std::string("checkSettings(): ") + option + " " +
-         std::to_string(value) + ": " + rule;
+  return std::string("checkSettings(): ") + option + " " + std::to_string(value) + ": " + rule;
 }
 
 }  // namespace
@@ -96,9 +95,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     // -l512 is -l with its value still in the next argument.
     const char letter = option.size() > 1 ? option[1] : '\0';
     const char digit = option.size() > 2 ? option[2] : '\0';
-    const bool takesValue =
-        letter == 'd' || letter == 'l' || letter == 'm' || letter == 'p' ||
-        letter == 't' || (letter == 's' && (digit == '1' || digit == '2'));
+    const bool takesValue = letter == 'd' || letter == 'l' || letter == 'm' || letter == 'p' ||
+                            letter == 't' || (letter == 's' && (digit == '1' || digit == '2'));
     if (takesValue) {
       if (current + 1 >= count) return parsed;
       const std::string& value = args[current + 1];
@@ -114,16 +112,23 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
           settings.toolDir = value;
           parsed.commandLine.toolDirGiven = true;
           break;
-        case 'l': integer(settings.frameLength); break;
-        case 'm': integer(settings.mfccDim); break;
-        case 'p': integer(settings.framePeriod); break;
+        case 'l':
+          integer(settings.frameLength);
+          break;
+        case 'm':
+          integer(settings.mfccDim);
+          break;
+        case 'p':
+          integer(settings.framePeriod);
+          break;
         case 't':
           settings.thresholdCoef = toFloat(value);
           if (!isWhollyReal(value))
             parsed.commandLine.numberWarnings.push_back(
                 readAs(what, value, shortest(settings.thresholdCoef)));
           break;
-        default: integer(digit == '1' ? settings.searchRange1 : settings.searchRange2);
+        default:
+          integer(digit == '1' ? settings.searchRange1 : settings.searchRange2);
       }
       current += 2;
     } else if (letter == 'g') {
@@ -138,22 +143,19 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
   if (current >= count) return parsed;
 
   parsed.commandLine.wavFile = args[current];
-  parsed.commandLine.timePoints.assign(args.begin() + static_cast<long>(current) + 1,
-                                       args.end());
+  parsed.commandLine.timePoints.assign(args.begin() + static_cast<long>(current) + 1, args.end());
   parsed.usable = true;
   return parsed;
 }
 
-void writeUsage(std::FILE* out, const std::string& programName,
-                const Settings& settings) {
+void writeUsage(std::FILE* out, const std::string& programName, const Settings& settings) {
   std::fprintf(out, "usage: %s [option] wavFile p1 [p2...]\n\n", programName.c_str());
   std::fprintf(out, "[option]\n");
   std::fprintf(out, "  -l frame length (unit: sample, default=%d, specify 2**i)\n",
                settings.frameLength);
   std::fprintf(out, "  -p frame period (unit: sample, default=%d)\n", settings.framePeriod);
   std::fprintf(out, "  -m mfcc dimension (default=%d)\n", settings.mfccDim);
-  std::fprintf(out,
-               "  -t threshold coefficient for new 'preUtterance' decision (default=%f)\n",
+  std::fprintf(out, "  -t threshold coefficient for new 'preUtterance' decision (default=%f)\n",
                static_cast<double>(settings.thresholdCoef));
   std::fprintf(out, "  -s1 search range1 (unit: frameNum, default=%d)\n", settings.searchRange1);
   std::fprintf(out, "  -s2 search range2 (unit: frameNum, default=%d)\n", settings.searchRange2);
@@ -196,8 +198,7 @@ std::optional<std::string> checkSettings(const Settings& settings) {
   return std::nullopt;
 }
 
-TimePoints convertTimePoints(const std::vector<std::string>& texts,
-                             const Settings& settings) {
+TimePoints convertTimePoints(const std::vector<std::string>& texts, const Settings& settings) {
   TimePoints points;
   points.seconds.reserve(texts.size());
   for (const std::string& text : texts) {

@@ -31,8 +31,7 @@ struct ParsedOptions {
 // args[0] is the program name.
 ParsedOptions parseOptions(const std::vector<std::string>& args);
 
-void writeUsage(std::FILE* out, const std::string& programName,
-                const Settings& settings);
+void writeUsage(std::FILE* out, const std::string& programName, const Settings& settings);
 
 // --help: the usage text with the defaults, then what it does not cover.
 void writeHelp(std::FILE* out, const std::string& programName);
@@ -51,7 +50,6 @@ struct TimePoints {
 
 // Converts every time point as atof does and refuses one that no frame can
 // follow from: not finite, or whose frame +/- searchRange1 leaves 32 bits.
-TimePoints convertTimePoints(const std::vector<std::string>& texts,
-                             const Settings& settings);
+TimePoints convertTimePoints(const std::vector<std::string>& texts, const Settings& settings);
 
 }  // namespace vowelstart

@@ -28,7 +28,6 @@ FeatureFile createFeatureFile();
 // POSIX: a SIGINT, SIGTERM or SIGHUP while the stages run stops them, waits
 // for them, and then ends the program by that same signal.
 // Windows: the stages end whenever the program ends, however it ends.
-std::vector<StageEnd> runStages(const std::vector<ToolStage>& stages,
-                                FeatureFile& featureFile);
+std::vector<StageEnd> runStages(const std::vector<ToolStage>& stages, FeatureFile& featureFile);
 
 }  // namespace vowelstart

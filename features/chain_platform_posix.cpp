@@ -195,8 +195,8 @@ class SpawnAttributes {
 };
 
 struct RunningStage {
-  pid_t pid = -1;              // -1: not started, or already waited for
-  Descriptor errorRead;        // its stderr; closed at end of file
+  pid_t pid = -1;        // -1: not started, or already waited for
+  Descriptor errorRead;  // its stderr; closed at end of file
   ErrorLineCollector errors;
 };
 
@@ -308,8 +308,7 @@ FeatureFile createFeatureFile() {
   return FeatureFile(stream, "", "unnamed feature file in " + folder);
 }
 
-std::vector<StageEnd> runStages(const std::vector<ToolStage>& stages,
-                                FeatureFile& featureFile) {
+std::vector<StageEnd> runStages(const std::vector<ToolStage>& stages, FeatureFile& featureFile) {
   const std::size_t count = stages.size();
   std::vector<StageEnd> ends(count);
   std::vector<RunningStage> running(count);

@@ -62,7 +62,8 @@ std::string randomSuffix() {
                        std::to_string(status) + ")");
     for (const unsigned char byte : bytes) {
       // Only whole rounds of the alphabet, so every letter is equally likely.
-      if (byte < 256 / kLetters * kLetters && suffix.size() < 12) suffix += kAlphabet[byte % kLetters];
+      if (byte < 256 / kLetters * kLetters && suffix.size() < 12)
+        suffix += kAlphabet[byte % kLetters];
     }
   }
   return suffix;

@@ -42,7 +42,8 @@ std::vector<ToolStage> buildToolChain(const std::string& wavFile, const Settings
       {"wavdump", toolPath("wavdump"), {"-1", "-f", wavFile}},
       {"frame", toolPath("frame"), {"-l", length, "-p", period}},
       {"window", toolPath("window"), {"-l", length, "-n", "1"}},
-      {"mfcc", toolPath("mfcc"),
+      {"mfcc",
+       toolPath("mfcc"),
        {"-l", length, "-f", "44", "-m", dim, "-n", dim, "-c", "15", "-w", "0"}},
   };
 }
@@ -63,8 +64,7 @@ std::optional<std::string> describeChainFailure(const std::vector<ToolStage>& st
   // A stage that could not start, or that failed on its own, is the cause;
   // the first such in pipeline order, since later stages then see no input.
   for (std::size_t i = 0; i < ends.size(); ++i) {
-    if (failed(ends[i]) && !ends[i].brokenPipe)
-      return describeStage(stages[i], ends[i]);
+    if (failed(ends[i]) && !ends[i].brokenPipe) return describeStage(stages[i], ends[i]);
   }
   // Only broken pipes: the reader that went away is nearest the last of them.
   for (std::size_t i = ends.size(); i-- > 0;) {

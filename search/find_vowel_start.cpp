@@ -27,12 +27,14 @@ struct Ranges {
 };
 
 Ranges findRanges(double pointSec, std::int32_t frameCount, const Settings& settings) {
-  const auto pointFrame = static_cast<std::int64_t>(
-      std::trunc(exactPointFrame(pointSec, settings.framePeriod)));
+  const auto pointFrame =
+      static_cast<std::int64_t>(std::trunc(exactPointFrame(pointSec, settings.framePeriod)));
   const std::int64_t range1Begin = std::max<std::int64_t>(pointFrame - settings.searchRange1, 0);
-  const std::int64_t range1End = std::min<std::int64_t>(pointFrame + settings.searchRange1, frameCount);
+  const std::int64_t range1End =
+      std::min<std::int64_t>(pointFrame + settings.searchRange1, frameCount);
   const std::int64_t range2Begin = std::max<std::int64_t>(pointFrame - settings.searchRange2, 0);
-  const std::int64_t range2End = std::min<std::int64_t>(pointFrame + settings.searchRange2, frameCount);
+  const std::int64_t range2End =
+      std::min<std::int64_t>(pointFrame + settings.searchRange2, frameCount);
   return {range1Begin, range2Begin, clampToInt32(range1End - range1Begin),
           clampToInt32(range2End - range2Begin)};
 }
@@ -93,8 +95,8 @@ std::vector<double> countVotes(const Block& block, float thresholdCoef, const Ma
   for (std::size_t c = 0; c < block.cols; ++c) {
     long double columnSum = 0.0L;
     for (std::size_t r = 0; r < block.rows; ++r) columnSum += distMatrix[r][c];
-    const long double threshold = columnSum / static_cast<long double>(block.rows) *
-                                  static_cast<long double>(thresholdCoef);
+    const long double threshold =
+        columnSum / static_cast<long double>(block.rows) * static_cast<long double>(thresholdCoef);
 
     const std::size_t ownRow = block.firstNarrow - block.firstWide + c;
     assert(ownRow < block.rows);

@@ -102,7 +102,8 @@ TEST_F(ImageRun, DefaultSettingsDrawOneMarkPerImageRow) {
     EXPECT_EQ(marks, 1) << "image row " << y;
   }
   // The column of frame 20 + y holds its distance to itself, 0, at x = 20 + y.
-  for (int y = 0; y < 20; ++y) EXPECT_EQ(picture.pixels[static_cast<std::size_t>(y * 130 + 20 + y)][1], 0);
+  for (int y = 0; y < 20; ++y)
+    EXPECT_EQ(picture.pixels[static_cast<std::size_t>(y * 130 + 20 + y)][1], 0);
   expectReadableByNetpbm(scratch_.path(), run.out, 130, 20);
 }
 
@@ -124,8 +125,8 @@ TEST_F(ImageRun, WithoutPixels) {
     std::string out;
   };
   for (const Case& c : {
-           Case{{}, "P3\n0 0\n0\n"},                    // no time point
-           Case{{"5.0"}, "P3\n0 0\n0\n"},               // far past the end: negative extents
+           Case{{}, "P3\n0 0\n0\n"},                     // no time point
+           Case{{"5.0"}, "P3\n0 0\n0\n"},                // far past the end: negative extents
            Case{{"0.1742", "0.9290"}, "P3\n90 0\n0\n"},  // frame 160: 90 wide, 0 high
        }) {
     const ProgramRun run = image(c.points);
@@ -135,7 +136,8 @@ TEST_F(ImageRun, WithoutPixels) {
 }
 
 TEST_F(ImageRun, AFailedRunWritesOnlyTheFailureForm) {
-  const ProgramRun run = e2e::runProgram({"-g", "-d", "tools", "missing.wav", "0.1742"}, work(), temp());
+  const ProgramRun run =
+      e2e::runProgram({"-g", "-d", "tools", "missing.wav", "0.1742"}, work(), temp());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "-1");
 }

@@ -30,7 +30,8 @@ std::vector<fs::path> filesEndingIn(const fs::path& dir, const std::string& suff
   std::vector<fs::path> found;
   for (const auto& entry : fs::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
-    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
       found.push_back(entry.path());
   }
   return found;
@@ -54,7 +55,8 @@ bool processRuns(pid_t pid) {
   std::string line;
   if (!std::getline(stat, line)) return false;
   const std::size_t nameEnd = line.rfind(')');
-  const char state = nameEnd != std::string::npos && nameEnd + 2 < line.size() ? line[nameEnd + 2] : 'X';
+  const char state =
+      nameEnd != std::string::npos && nameEnd + 2 < line.size() ? line[nameEnd + 2] : 'X';
   return state != 'Z' && state != 'X';
 }
 
@@ -120,7 +122,8 @@ ProgramRun runProgram(const std::vector<std::string>& args, const fs::path& work
   std::string program = setting("VOWELSTART_PROGRAM", VOWELSTART_PROGRAM_DEFAULT);
   if (setup.readOnlyWorkDir) {
     fs::permissions(workDir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+                                 fs::perms::group_exec | fs::perms::others_read |
+                                 fs::perms::others_exec);
     if (::geteuid() == 0) {
       // Root writes anywhere, so the run is made as nobody, who must reach
       // the program, its folders and its tools.
@@ -177,7 +180,8 @@ void makeToolDir(const fs::path& toolDir, const std::vector<std::string>& behavi
   fs::create_directories(toolDir);
   for (std::size_t i = 0; i < 4; ++i) {
     fs::copy_file(fixtures / ("fixture_" + behaviours.at(i) + suffix),
-                  toolDir / (std::string(kNames[i]) + suffix), fs::copy_options::overwrite_existing);
+                  toolDir / (std::string(kNames[i]) + suffix),
+                  fs::copy_options::overwrite_existing);
   }
 }
 

@@ -57,12 +57,24 @@ std::string usageBody(int length, int period, int dim, const char* coefficient, 
                       int range2) {
   return lines(
       "\n[option]\n"
-      "  -l frame length (unit: sample, default=" + std::to_string(length) + ", specify 2**i)\n"
-      "  -p frame period (unit: sample, default=" + std::to_string(period) + ")\n"
-      "  -m mfcc dimension (default=" + std::to_string(dim) + ")\n"
-      "  -t threshold coefficient for new 'preUtterance' decision (default=" + coefficient + ")\n"
-      "  -s1 search range1 (unit: frameNum, default=" + std::to_string(range1) + ")\n"
-      "  -s2 search range2 (unit: frameNum, default=" + std::to_string(range2) + ")\n"
+      "  -l frame length (unit: sample, default=" +
+      std::to_string(length) +
+      ", specify 2**i)\n"
+      "  -p frame period (unit: sample, default=" +
+      std::to_string(period) +
+      ")\n"
+      "  -m mfcc dimension (default=" +
+      std::to_string(dim) +
+      ")\n"
+      "  -t threshold coefficient for new 'preUtterance' decision (default=" +
+      coefficient +
+      ")\n"
+      "  -s1 search range1 (unit: frameNum, default=" +
+      std::to_string(range1) +
+      ")\n"
+      "  -s2 search range2 (unit: frameNum, default=" +
+      std::to_string(range2) +
+      ")\n"
       "  -g  ... return PPM format image\n\n"
       "  wavFile : input wave filename. 44.1kHz, 16bit, RIFF-WAV.\n"
       "  p1      : search start point of 'preUtterance'(unit=sec). \n"
@@ -110,13 +122,18 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"LoneDash", {"-", "in.wav", "1"}, defaultUsageBody()},
         UsageCase{"DoubleDash", {"--", "in.wav", "1"}, defaultUsageBody()},
         UsageCase{"LetterH", {"-h", "in.wav", "1"}, defaultUsageBody()},
-        UsageCase{"ValuesParsedBefore", {"-p", "128", "-x", "in.wav", "1"}, usageBody(4096, 128, 30, "0.800000", 100, 10)},
-        UsageCase{"AllValuesParsedBefore", {"-t", "0.25", "-s1", "7", "-m", "12", "-l", "512", "-s2", "3", "-q", "a", "1"},
+        UsageCase{"ValuesParsedBefore",
+                  {"-p", "128", "-x", "in.wav", "1"},
+                  usageBody(4096, 128, 30, "0.800000", 100, 10)},
+        UsageCase{"AllValuesParsedBefore",
+                  {"-t", "0.25", "-s1", "7", "-m", "12", "-l", "512", "-s2", "3", "-q", "a", "1"},
                   usageBody(512, 256, 12, "0.250000", 7, 3)},
         // Out of arguments: no WAV file after the options, or no value.
         UsageCase{"NoWavFileLeft", {"-g", "-g"}, defaultUsageBody()},
         UsageCase{"ValueMissing", {"-p", "64", "-l"}, usageBody(4096, 64, 30, "0.800000", 100, 10)},
-        UsageCase{"RangeValueMissing", {"-m", "13", "-s1"}, usageBody(4096, 256, 13, "0.800000", 100, 10)}),
+        UsageCase{"RangeValueMissing",
+                  {"-m", "13", "-s1"},
+                  usageBody(4096, 256, 13, "0.800000", 100, 10)}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
 TEST(HelpAndVersion, GoToStandardOutputWithStatusZero) {
@@ -204,56 +221,85 @@ TEST_P(FailureTest, WritesOneDiagnosticAndTheFailureForm) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, FailureTest,
     ::testing::Values(
-        FailureCase{"FrameLengthZero", kPassingTools, {"-l", "0", "features.bin", "1"},
+        FailureCase{"FrameLengthZero",
+                    kPassingTools,
+                    {"-l", "0", "features.bin", "1"},
                     {"checkSettings(): -l 0: the frame length must be at least 1"}},
-        FailureCase{"NegativePeriod", kPassingTools, {"-p", "-5", "features.bin", "1"},
+        FailureCase{"NegativePeriod",
+                    kPassingTools,
+                    {"-p", "-5", "features.bin", "1"},
                     {"checkSettings(): -p -5: the frame period must be at least 1"}},
-        FailureCase{"DimensionWithoutNumber", kPassingTools, {"-m", "abc", "features.bin", "1"},
+        FailureCase{"DimensionWithoutNumber",
+                    kPassingTools,
+                    {"-m", "abc", "features.bin", "1"},
                     {"checkSettings(): -m 0: the mfcc dimension must be at least 1"}},
-        FailureCase{"NarrowRangeWiderThanWide", kPassingTools,
+        FailureCase{"NarrowRangeWiderThanWide",
+                    kPassingTools,
                     {"-s1", "5", "-s2", "6", "features.bin", "1"},
                     {"checkSettings(): -s2 6: must not exceed -s1 5"}},
-        FailureCase{"RangeTooLargeToDouble", kPassingTools,
+        FailureCase{"RangeTooLargeToDouble",
+                    kPassingTools,
                     {"-s1", "1073741824", "features.bin", "1"},
                     {"checkSettings(): -s1 1073741824: twice the range must fit in 32 bits"}},
-        FailureCase{"PointNotANumber", kPassingTools, {"features.bin", "1", "nan"},
+        FailureCase{"PointNotANumber",
+                    kPassingTools,
+                    {"features.bin", "1", "nan"},
                     {"convertTimePoints(): time point 'nan' is not a finite number"}},
-        FailureCase{"PointInfinite", kPassingTools, {"features.bin", "-inf"},
+        FailureCase{"PointInfinite",
+                    kPassingTools,
+                    {"features.bin", "-inf"},
                     {"convertTimePoints(): time point '-inf' is not a finite number"}},
-        FailureCase{"PointBeyond32Bits", kPassingTools, {"features.bin", "1", "1e300"},
+        FailureCase{"PointBeyond32Bits",
+                    kPassingTools,
+                    {"features.bin", "1", "1e300"},
                     {"convertTimePoints(): time point '1e300' lies too far"}},
-        FailureCase{"PointFrameNearLimit", kPassingTools,
+        FailureCase{"PointFrameNearLimit",
+                    kPassingTools,
                     {"-p", "1", "features.bin", "48695.773"},
                     {"convertTimePoints(): time point '48695.773' lies too far"}},
-        FailureCase{"MissingToolFolder", kPassingTools, {"-d", "nowhere", "features.bin", "1"},
+        FailureCase{"MissingToolFolder",
+                    kPassingTools,
+                    {"-d", "nowhere", "features.bin", "1"},
                     {"makeMFCC(): ", "wavdump"}},
-        FailureCase{"MissingWavFile", kPassingTools, {"-d", "tools", "missing.wav", "1"},
+        FailureCase{"MissingWavFile",
+                    kPassingTools,
+                    {"-d", "tools", "missing.wav", "1"},
                     {"makeMFCC(): ", "wavdump", ": wavdump: cannot open missing.wav"},
                     {"status 2"}},
-        FailureCase{"FailingStage", {"pass", "fail", "pass", "pass"},
+        FailureCase{"FailingStage",
+                    {"pass", "fail", "pass", "pass"},
                     {"-d", "tools", "features.bin", "1"},
                     {"makeMFCC(): ", "frame", ": frame: deliberate failure"},
                     {"status 3"}},
         // mfcc ends without reading: the stages before it die of a broken
         // pipe, and the diagnostic still names mfcc.
-        FailureCase{"LastStageFailsFirst", {"pass", "pass", "pass", "fail"},
+        FailureCase{"LastStageFailsFirst",
+                    {"pass", "pass", "pass", "fail"},
                     {"-d", "tools", "features.bin", "1"},
                     {"makeMFCC(): ", "mfcc", "status 3: mfcc: deliberate failure"}},
         // The stages get SIGPIPE's default action back from a caller that
         // ignores it, so the early ones still end quietly on a broken pipe.
-        FailureCase{"LastStageFailsWithBrokenPipeIgnored", {"pass", "pass", "pass", "fail"},
+        FailureCase{"LastStageFailsWithBrokenPipeIgnored",
+                    {"pass", "pass", "pass", "fail"},
                     {"-d", "tools", "features.bin", "1"},
-                    {"makeMFCC(): ", "mfcc", "status 3: mfcc: deliberate failure"}, {},
-                    Platforms::PosixOnly, ignoring(SIGPIPE)},
+                    {"makeMFCC(): ", "mfcc", "status 3: mfcc: deliberate failure"},
+                    {},
+                    Platforms::PosixOnly,
+                    ignoring(SIGPIPE)},
         // Warnings wait for a run that succeeds: a failure stays one line.
-        FailureCase{"NoWarningsBeforeAFailure", kPassingTools,
+        FailureCase{"NoWarningsBeforeAFailure",
+                    kPassingTools,
                     {"-l", "4096x", "-d", "tools", "missing.wav", "1,5"},
                     {"makeMFCC(): ", "wavdump", ": wavdump: cannot open missing.wav"}},
         // An early stage that aborts silently is seen only by its status.
-        FailureCase{"AbortingStage", {"abort", "pass", "pass", "pass"},
+        FailureCase{"AbortingStage",
+                    {"abort", "pass", "pass", "pass"},
                     {"-d", "tools", "features.bin", "1"},
-                    {"makeMFCC(): ", "wavdump"}, {}, Platforms::PosixOnly},
-        FailureCase{"AbortingLastStage", {"pass", "pass", "pass", "abort"},
+                    {"makeMFCC(): ", "wavdump"},
+                    {},
+                    Platforms::PosixOnly},
+        FailureCase{"AbortingLastStage",
+                    {"pass", "pass", "pass", "abort"},
                     {"-d", "tools", "features.bin", "1"},
                     {"makeMFCC(): ", "mfcc"}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
@@ -294,36 +340,62 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"ClearBoundary", kBoundary, {}, {"0.03"}, "0.011610\n"},
         SearchCase{"NoDifference", std::vector<float>(10, 3.0f), {}, {"0.03"}, "0.023220\n"},
         SearchCase{"NoBoundaryBefore", {0, 0, 0, 0, 0, 0, 0, 9, 9, 9}, {}, {"0.03"}, "0.023220\n"},
-        SearchCase{"EqualityStopsTheWalk", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 3},
-                   {"-s1", "2", "-t", "1.0"}, {"0.07"}, "0.058050\n"},
-        SearchCase{"SeveralPointsInOrder", kBoundary, {}, {"0.03", "-0.05", "0.07", "0.5"},
-                   "0.011610\n0.000000\n0.052245\n0.481814\n",
-                   "vowelstart: warning: time point '-0.05' finds no frame of the recording (0.06 s) "
-                   "in its search range\n"
-                   "vowelstart: warning: time point '0.07' finds no frame of the recording (0.06 s) "
-                   "in its search range\n"
-                   "vowelstart: warning: time point '0.5' finds no frame of the recording (0.06 s) "
-                   "in its search range\n"},
-        SearchCase{"NoFrames", {}, {}, {"0.03"}, "0.011610\n",
-                   "vowelstart: warning: time point '0.03' finds no frame of the recording (0.00 s) "
-                   "in its search range\n"},
+        SearchCase{"EqualityStopsTheWalk",
+                   {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 3},
+                   {"-s1", "2", "-t", "1.0"},
+                   {"0.07"},
+                   "0.058050\n"},
+        SearchCase{
+            "SeveralPointsInOrder",
+            kBoundary,
+            {},
+            {"0.03", "-0.05", "0.07", "0.5"},
+            "0.011610\n0.000000\n0.052245\n0.481814\n",
+            "vowelstart: warning: time point '-0.05' finds no frame of the recording (0.06 s) "
+            "in its search range\n"
+            "vowelstart: warning: time point '0.07' finds no frame of the recording (0.06 s) "
+            "in its search range\n"
+            "vowelstart: warning: time point '0.5' finds no frame of the recording (0.06 s) "
+            "in its search range\n"},
+        SearchCase{
+            "NoFrames",
+            {},
+            {},
+            {"0.03"},
+            "0.011610\n",
+            "vowelstart: warning: time point '0.03' finds no frame of the recording (0.00 s) "
+            "in its search range\n"},
         SearchCase{"NoTimePoint", kBoundary, {}, {}, ""},
         // Options after the WAV file are time points; -g there reads as 0 s.
-        SearchCase{"OptionAfterWavFile", kBoundary, {}, {"0.03", "-g"}, "0.011610\n0.000000\n",
+        SearchCase{"OptionAfterWavFile",
+                   kBoundary,
+                   {},
+                   {"0.03", "-g"},
+                   "0.011610\n0.000000\n",
                    "vowelstart: warning: time point '-g' read as 0\n"},
         SearchCase{"IgnoredDashS", kBoundary, {"-s"}, {"0.03"}, "0.011610\n"},
         // Buffers are sized by the frames there are, not by the ranges alone.
-        SearchCase{"HugeRanges", kBoundary, {"-s1", "1000000000", "-s2", "1000000000"},
-                   {"0.03"}, "0.011610\n"},
-        SearchCase{"NarrowRangeZero", kBoundary, {"-s2", "0"}, {"0.03"}, "0.011610\n",
-                   "vowelstart: warning: time point '0.03' finds no frame of the recording (0.06 s) "
-                   "in its search range\n"},
-        SearchCase{"ThresholdOffVotesForOwnFrames", kBoundary, {"-t", "-0.5"}, {"0.03"},
-                   "0.023220\n"},
+        SearchCase{"HugeRanges",
+                   kBoundary,
+                   {"-s1", "1000000000", "-s2", "1000000000"},
+                   {"0.03"},
+                   "0.011610\n"},
+        SearchCase{
+            "NarrowRangeZero",
+            kBoundary,
+            {"-s2", "0"},
+            {"0.03"},
+            "0.011610\n",
+            "vowelstart: warning: time point '0.03' finds no frame of the recording (0.06 s) "
+            "in its search range\n"},
+        SearchCase{
+            "ThresholdOffVotesForOwnFrames", kBoundary, {"-t", "-0.5"}, {"0.03"}, "0.023220\n"},
         // A trailing partial frame is ignored.
         SearchCase{"PartialLastFrame",
-                   {5, 5, 5, 5, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}, {"-m", "2"},
-                   {"0.03"}, "0.011610\n"}),
+                   {5, 5, 5, 5, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7},
+                   {"-m", "2"},
+                   {"0.03"},
+                   "0.011610\n"}),
     [](const ::testing::TestParamInfo<SearchCase>& info) { return info.param.name; });
 
 // --- warnings -----------------------------------------------------------------
@@ -333,8 +405,8 @@ INSTANTIATE_TEST_SUITE_P(
 // (the twin), where there is one.
 struct WarningCase {
   const char* name;
-  std::vector<std::string> args;   // after -d tools -m 1 -s1 3 -s2 1
-  std::vector<std::string> twin;   // empty: no plain form; the run must still succeed
+  std::vector<std::string> args;  // after -d tools -m 1 -s1 3 -s2 1
+  std::vector<std::string> twin;  // empty: no plain form; the run must still succeed
   std::vector<std::string> warnings;
 };
 
@@ -351,7 +423,8 @@ TEST_P(WarningTest, SaysWhatItReadAndChangesNothingElse) {
   };
   const ProgramRun run = runWith(c.args);
   std::string expected;
-  for (const std::string& warning : c.warnings) expected += "vowelstart: warning: " + warning + "\n";
+  for (const std::string& warning : c.warnings)
+    expected += "vowelstart: warning: " + warning + "\n";
   EXPECT_EQ(run.err, lines(expected));
   if (!c.twin.empty()) {
     const ProgramRun twin = runWith(c.twin);
@@ -366,27 +439,45 @@ TEST_P(WarningTest, SaysWhatItReadAndChangesNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, WarningTest,
     ::testing::Values(
-        WarningCase{"DecimalComma", {"features.bin", "0,03"}, {"features.bin", "0"},
+        WarningCase{"DecimalComma",
+                    {"features.bin", "0,03"},
+                    {"features.bin", "0"},
                     {"time point '0,03' read as 0"}},
-        WarningCase{"TrailingText", {"features.bin", "0.03abc"}, {"features.bin", "0.03"},
+        WarningCase{"TrailingText",
+                    {"features.bin", "0.03abc"},
+                    {"features.bin", "0.03"},
                     {"time point '0.03abc' read as 0.03"}},
-        WarningCase{"BlanksAroundAreFine", {"features.bin", " 0.03 "}, {"features.bin", "0.03"}, {}},
-        WarningCase{"OptionAfterTheWavFile", {"features.bin", "0.03", "-l"},
-                    {"features.bin", "0.03", "0"}, {"time point '-l' read as 0"}},
-        WarningCase{"IntegerOption", {"-s1", "3x", "features.bin", "0.03"},
-                    {"-s1", "3", "features.bin", "0.03"}, {"-s1 value '3x' read as 3"}},
-        WarningCase{"RealOption", {"-t", "0.8.1", "-g", "features.bin", "0.03"},
-                    {"-t", "0.8", "-g", "features.bin", "0.03"}, {"-t value '0.8.1' read as 0.8"}},
-        WarningCase{"ControlCharactersEscaped", {"features.bin", "0.03\t"}, {"features.bin", "0.03"},
-                    {}},
-        WarningCase{"NewlineInText", {"features.bin", "0.03\nx"}, {"features.bin", "0.03"},
+        WarningCase{
+            "BlanksAroundAreFine", {"features.bin", " 0.03 "}, {"features.bin", "0.03"}, {}},
+        WarningCase{"OptionAfterTheWavFile",
+                    {"features.bin", "0.03", "-l"},
+                    {"features.bin", "0.03", "0"},
+                    {"time point '-l' read as 0"}},
+        WarningCase{"IntegerOption",
+                    {"-s1", "3x", "features.bin", "0.03"},
+                    {"-s1", "3", "features.bin", "0.03"},
+                    {"-s1 value '3x' read as 3"}},
+        WarningCase{"RealOption",
+                    {"-t", "0.8.1", "-g", "features.bin", "0.03"},
+                    {"-t", "0.8", "-g", "features.bin", "0.03"},
+                    {"-t value '0.8.1' read as 0.8"}},
+        WarningCase{
+            "ControlCharactersEscaped", {"features.bin", "0.03\t"}, {"features.bin", "0.03"}, {}},
+        WarningCase{"NewlineInText",
+                    {"features.bin", "0.03\nx"},
+                    {"features.bin", "0.03"},
                     {"time point '0.03\\nx' read as 0.03"}},
         // Frame 10 of 10: the narrow range still holds frame 9.
-        WarningCase{"BeyondTheEnd", {"features.bin", "0.0582"}, {},
+        WarningCase{"BeyondTheEnd",
+                    {"features.bin", "0.0582"},
+                    {},
                     {"time point '0.0582' lies beyond the end of the recording (0.06 s)"}},
-        WarningCase{"NoFrameInReach", {"features.bin", "0.03", "0.5", "-1"}, {},
-                    {"time point '0.5' finds no frame of the recording (0.06 s) in its search range",
-                     "time point '-1' finds no frame of the recording (0.06 s) in its search range"}}),
+        WarningCase{
+            "NoFrameInReach",
+            {"features.bin", "0.03", "0.5", "-1"},
+            {},
+            {"time point '0.5' finds no frame of the recording (0.06 s) in its search range",
+             "time point '-1' finds no frame of the recording (0.06 s) in its search range"}}),
     [](const ::testing::TestParamInfo<WarningCase>& info) { return info.param.name; });
 
 // --- what a caller hands over, and how a run ends ------------------------------
@@ -450,44 +541,119 @@ INSTANTIATE_TEST_SUITE_P(
     Callers, ProcessTest,
     ::testing::Values(
         // An ignored SIGCHLD would have the stages reaped unseen.
-        ProcessCase{"ChildSignalIgnored", kPassingTools, {"missing.wav", "0.7"},
-                    ignoring(SIGCHLD), "-1", 1,
-                    "makeMFCC(): tools/wavdump exited with status 2: wavdump: cannot open missing.wav\n"},
-        ProcessCase{"InputClosed", kPassingTools, {"features.bin", "0.03"}, closing(0),
-                    "0.011610\n", 0, ""},
-        ProcessCase{"OutputClosed", kPassingTools, {"features.bin", "0.03"}, closing(1), "", 1,
+        ProcessCase{
+            "ChildSignalIgnored",
+            kPassingTools,
+            {"missing.wav", "0.7"},
+            ignoring(SIGCHLD),
+            "-1",
+            1,
+            "makeMFCC(): tools/wavdump exited with status 2: wavdump: cannot open missing.wav\n"},
+        ProcessCase{"InputClosed",
+                    kPassingTools,
+                    {"features.bin", "0.03"},
+                    closing(0),
+                    "0.011610\n",
+                    0,
+                    ""},
+        ProcessCase{"OutputClosed",
+                    kPassingTools,
+                    {"features.bin", "0.03"},
+                    closing(1),
+                    "",
+                    1,
                     kCannotWrite + "Bad file descriptor\n"},
-        ProcessCase{"ErrorClosed", kPassingTools, {"features.bin", "0.03"}, closing(2),
-                    "0.011610\n", 0, ""},
-        ProcessCase{"OutputFull", kPassingTools, {"features.bin", "0.03"}, writingTo("/dev/full"),
-                    "", 1, kCannotWrite + "No space left on device\n"},
-        ProcessCase{"ImageToFullOutput", kPassingTools, {"-g", "features.bin", "0.03"},
-                    writingTo("/dev/full"), "", 1, kCannotWrite + "No space left on device\n"},
-        ProcessCase{"ReaderGoneWithBrokenPipeIgnored", kPassingTools, {"features.bin", "0.03"},
-                    readerGone({SIGPIPE}), "", 1, kCannotWrite + "Broken pipe\n"},
-        ProcessCase{"ReaderGone", kPassingTools, {"features.bin", "0.03"}, readerGone({}), "",
-                    128 + SIGPIPE, ""},
+        ProcessCase{"ErrorClosed",
+                    kPassingTools,
+                    {"features.bin", "0.03"},
+                    closing(2),
+                    "0.011610\n",
+                    0,
+                    ""},
+        ProcessCase{"OutputFull",
+                    kPassingTools,
+                    {"features.bin", "0.03"},
+                    writingTo("/dev/full"),
+                    "",
+                    1,
+                    kCannotWrite + "No space left on device\n"},
+        ProcessCase{"ImageToFullOutput",
+                    kPassingTools,
+                    {"-g", "features.bin", "0.03"},
+                    writingTo("/dev/full"),
+                    "",
+                    1,
+                    kCannotWrite + "No space left on device\n"},
+        ProcessCase{"ReaderGoneWithBrokenPipeIgnored",
+                    kPassingTools,
+                    {"features.bin", "0.03"},
+                    readerGone({SIGPIPE}),
+                    "",
+                    1,
+                    kCannotWrite + "Broken pipe\n"},
+        ProcessCase{"ReaderGone",
+                    kPassingTools,
+                    {"features.bin", "0.03"},
+                    readerGone({}),
+                    "",
+                    128 + SIGPIPE,
+                    ""},
         // A full pipe that the caller made non-blocking cannot take the rest.
-        ProcessCase{"NonBlockingOutputFull", kPassingTools, manyPoints(),
-                    nonBlockingUnreadOutput(), "", 1,
-                    kCannotWrite + "Resource temporarily unavailable\n"},
-        ProcessCase{"TerminatedWhileAStageHangs", kHangingFirstStage, {"features.bin", "0.03"},
-                    signalledWhileHanging(SIGTERM), "", 128 + SIGTERM, ""},
-        ProcessCase{"InterruptedWhileAStageHangs", kHangingFirstStage, {"features.bin", "0.03"},
-                    signalledWhileHanging(SIGINT), "", 128 + SIGINT, ""},
-        ProcessCase{"HungUpWhileAStageHangs", kHangingFirstStage, {"features.bin", "0.03"},
-                    signalledWhileHanging(SIGHUP), "", 128 + SIGHUP, ""},
+        ProcessCase{"NonBlockingOutputFull", kPassingTools, manyPoints(), nonBlockingUnreadOutput(),
+                    "", 1, kCannotWrite + "Resource temporarily unavailable\n"},
+        ProcessCase{"TerminatedWhileAStageHangs",
+                    kHangingFirstStage,
+                    {"features.bin", "0.03"},
+                    signalledWhileHanging(SIGTERM),
+                    "",
+                    128 + SIGTERM,
+                    ""},
+        ProcessCase{"InterruptedWhileAStageHangs",
+                    kHangingFirstStage,
+                    {"features.bin", "0.03"},
+                    signalledWhileHanging(SIGINT),
+                    "",
+                    128 + SIGINT,
+                    ""},
+        ProcessCase{"HungUpWhileAStageHangs",
+                    kHangingFirstStage,
+                    {"features.bin", "0.03"},
+                    signalledWhileHanging(SIGHUP),
+                    "",
+                    128 + SIGHUP,
+                    ""},
         // The stages outlive it, but the feature file has no name to leave.
-        ProcessCase{"KilledWhileAStageHangs", kHangingFirstStage, {"features.bin", "0.03"},
-                    signalledWhileHanging(SIGKILL), "", 128 + SIGKILL, "", true},
-        ProcessCase{"ReadOnlyCurrentFolder", kPassingTools, {"features.bin", "0.03"},
-                    readOnlyWorkDir(), "0.011610\n", 0, ""},
+        ProcessCase{"KilledWhileAStageHangs",
+                    kHangingFirstStage,
+                    {"features.bin", "0.03"},
+                    signalledWhileHanging(SIGKILL),
+                    "",
+                    128 + SIGKILL,
+                    "",
+                    true},
+        ProcessCase{"ReadOnlyCurrentFolder",
+                    kPassingTools,
+                    {"features.bin", "0.03"},
+                    readOnlyWorkDir(),
+                    "0.011610\n",
+                    0,
+                    ""},
         // Diagnostics stay one line whatever the arguments hold.
-        ProcessCase{"NewlineInTimePoint", kPassingTools, {"features.bin", "inf\nx"}, {}, "-1", 1,
-                    "convertTimePoints(): time point 'inf\\nx' is not a finite number\n", false,
+        ProcessCase{"NewlineInTimePoint",
+                    kPassingTools,
+                    {"features.bin", "inf\nx"},
+                    {},
+                    "-1",
+                    1,
+                    "convertTimePoints(): time point 'inf\\nx' is not a finite number\n",
+                    false,
                     Platforms::All},
-        ProcessCase{"NewlineInToolFolder", kPassingTools, {"-d", "to\nols", "features.bin", "0.03"},
-                    {}, "-1", 1,
+        ProcessCase{"NewlineInToolFolder",
+                    kPassingTools,
+                    {"-d", "to\nols", "features.bin", "0.03"},
+                    {},
+                    "-1",
+                    1,
                     "makeMFCC(): cannot start to\\nols/wavdump: No such file or directory\n"}),
     [](const ::testing::TestParamInfo<ProcessCase>& info) { return info.param.name; });
 
@@ -515,8 +681,8 @@ TEST(WindowsJob, EndingTheProgramEndsAHangingStage) {
   if (!e2e::targetIsWindows()) GTEST_SKIP() << "Windows job objects";
   Workspace workspace(kHangingFirstStage);
   workspace.features(kBoundary);
-  const ProgramRun run = workspace.run({"-d", "tools", "features.bin", "0.03"},
-                                       signalledWhileHanging(SIGKILL));
+  const ProgramRun run =
+      workspace.run({"-d", "tools", "features.bin", "0.03"}, signalledWhileHanging(SIGKILL));
   EXPECT_EQ(run.signal, SIGKILL);
   EXPECT_EQ(run.stagesLeftRunning, 0);
   const fs::path temp = e2e::programTempDir(workspace.temp());
@@ -540,9 +706,9 @@ TEST(ConcurrentRuns, EachRunInOneFolderGetsItsOwnFeatures) {
   std::vector<std::thread> threads;
   for (int i = 0; i < kRuns; ++i) {
     threads.emplace_back([&, i] {
-      runs[static_cast<std::size_t>(i)] = workspace.run(
-          {"-d", "tools", "-m", "1", "-s1", "12", "-s2", "1",
-           "features" + std::to_string(i) + ".bin", "0.1"});
+      runs[static_cast<std::size_t>(i)] =
+          workspace.run({"-d", "tools", "-m", "1", "-s1", "12", "-s2", "1",
+                         "features" + std::to_string(i) + ".bin", "0.1"});
     });
   }
   for (std::thread& thread : threads) thread.join();
@@ -563,8 +729,8 @@ TEST(PlantedInterpreter, TheSystemCmdRunsTheChain) {
   e2e::makeToolDir(workspace.work() / "planted", {"fail", "fail", "fail", "fail"});
   fs::copy_file(workspace.work() / "planted" / "wavdump.exe", workspace.work() / "cmd.exe");
   workspace.features(kBoundary);
-  const ProgramRun run = workspace.run({"-d", "tools", "-m", "1", "-s1", "3", "-s2", "1",
-                                        "features.bin", "0.03"});
+  const ProgramRun run =
+      workspace.run({"-d", "tools", "-m", "1", "-s1", "3", "-s2", "1", "features.bin", "0.03"});
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, lines("0.011610\n"));
   EXPECT_EQ(run.status, 0);
@@ -612,11 +778,12 @@ TEST_P(HostilePathTest, WavPathAndToolFolderReachTheToolsUnchanged) {
 // OS and HOME are variables that cmd would expand.
 std::vector<std::string> hostileNames() {
   if (e2e::targetIsWindows())
-    return {"blank s", "amp&and", "caret^x", "par(en)s",
-            "percent%OS%", "sub/%HOME%x", "lone%", "bang!OS!", "semi;colon,comma=eq@",
+    return {"blank s",  "amp&and",         "caret^x",
+            "par(en)s", "percent%OS%",     "sub/%HOME%x",
+            "lone%",    "bang!OS!",        "semi;colon,comma=eq@",
             "-leading", "all sp&^()%OS%!x"};
-  return {"blank s", "quote\"s'", "semi;colon", "pipe|and&", "$(touch hacked)", "`touch hacked`",
-          "star*?", "new\nline", "-leading", "percent%HOME%"};
+  return {"blank s",        "quote\"s'", "semi;colon", "pipe|and&", "$(touch hacked)",
+          "`touch hacked`", "star*?",    "new\nline",  "-leading",  "percent%HOME%"};
 }
 
 // Test names keep the letters and digits of the path, after its place in
@@ -651,24 +818,23 @@ TEST_P(RefusedPathTest, FailsWithOneLineAndRunsNoTool) {
   ::unsetenv("FIXTURE_ARGS_DIR");
   EXPECT_EQ(run.out, "-1");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, lines("makeMFCC(): cannot pass " + c.shownPath + " to cmd.exe: " + c.reason + "\n"));
+  EXPECT_EQ(run.err,
+            lines("makeMFCC(): cannot pass " + c.shownPath + " to cmd.exe: " + c.reason + "\n"));
   EXPECT_TRUE(fs::is_empty(workspace.work() / "args"));
   EXPECT_THAT(workspace.leftovers(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, RefusedPathTest,
-                         ::testing::Values(
-                             RefusedCase{"QuoteInWavPath", "tools", "say \"a\".bin", "say \"a\".bin",
-                                         "it contains a double quote"},
-                             RefusedCase{"TrailingBackslash", "tools", "folder\\", "folder\\",
-                                         "it ends in a backslash"},
-                             RefusedCase{"QuoteInToolFolder", "to\"ols", "features.bin",
-                                         "to\"ols\\wavdump", "it contains a double quote"},
-                             // Shown escaped, so that the diagnostic stays one line.
-                             RefusedCase{"NewlineInToolFolder", "to\nols", "features.bin",
-                                         "to\\nols\\wavdump", "it contains a control character"}),
-                         [](const ::testing::TestParamInfo<RefusedCase>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Paths, RefusedPathTest,
+    ::testing::Values(RefusedCase{"QuoteInWavPath", "tools", "say \"a\".bin", "say \"a\".bin",
+                                  "it contains a double quote"},
+                      RefusedCase{"TrailingBackslash", "tools", "folder\\", "folder\\",
+                                  "it ends in a backslash"},
+                      RefusedCase{"QuoteInToolFolder", "to\"ols", "features.bin",
+                                  "to\"ols\\wavdump", "it contains a double quote"},
+                      // Shown escaped, so that the diagnostic stays one line.
+                      RefusedCase{"NewlineInToolFolder", "to\nols", "features.bin",
+                                  "to\\nols\\wavdump", "it contains a control character"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -27,7 +27,8 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& changes
   std::vector<std::string> entries;
   for (char** entry = environ; *entry; ++entry) {
     bool replaced = false;
-    for (const std::string& change : changes) replaced = replaced || nameOf(*entry) == nameOf(change);
+    for (const std::string& change : changes)
+      replaced = replaced || nameOf(*entry) == nameOf(change);
     if (!replaced) entries.emplace_back(*entry);
   }
   entries.insert(entries.end(), changes.begin(), changes.end());
@@ -107,7 +108,8 @@ ProcessRun runProcess(const fs::path& program, const std::vector<std::string>& a
   if (options.whileRunning) options.whileRunning(pid);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error(std::string("waitpid failed: ") + std::strerror(errno));
+    if (errno != EINTR)
+      throw std::runtime_error(std::string("waitpid failed: ") + std::strerror(errno));
   }
   if (options.outputNonBlockingUnread) ::close(outputPipe[0]);
 

@@ -22,15 +22,15 @@ struct ProcessRun {
 };
 
 struct ProcessOptions {
-  std::filesystem::path input{};    // standard input; empty: /dev/null
-  std::filesystem::path output{};   // standard output (e.g. /dev/full); empty: captured
-  std::filesystem::path workDir{};  // folder it runs in; empty: the test's own
+  std::filesystem::path input{};           // standard input; empty: /dev/null
+  std::filesystem::path output{};          // standard output (e.g. /dev/full); empty: captured
+  std::filesystem::path workDir{};         // folder it runs in; empty: the test's own
   std::vector<std::string> environment{};  // "NAME=value" set over the test's own
   std::vector<int> closedDescriptors{};    // of 0, 1 and 2: closed when it starts
   std::vector<int> ignoredSignals{};       // left ignored when it starts
-  bool outputReaderGone = false;         // standard output: a pipe nobody reads any more
-  bool outputNonBlockingUnread = false;  // a non-blocking pipe that is never read
-  bool asNobody = false;                 // when the tests run as root, run as nobody
+  bool outputReaderGone = false;           // standard output: a pipe nobody reads any more
+  bool outputNonBlockingUnread = false;    // a non-blocking pipe that is never read
+  bool asNobody = false;                   // when the tests run as root, run as nobody
   // Called with the process id once it runs, before the wait.
   std::function<void(pid_t)> whileRunning{};
 };

@@ -35,7 +35,8 @@ class VectorSource {
 inline std::vector<float> sine(std::size_t count, double frequency, double amplitude) {
   std::vector<float> samples(count);
   for (std::size_t n = 0; n < count; ++n)
-    samples[n] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(n) / 44100.0));
+    samples[n] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * frequency *
+                                                         static_cast<double>(n) / 44100.0));
   return samples;
 }
 

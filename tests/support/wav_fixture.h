@@ -54,7 +54,8 @@ struct Chunk {
 };
 
 inline std::string chunk(const Chunk& c) {
-  std::string bytes = c.id + le32(c.declaredSize.value_or(static_cast<std::uint32_t>(c.body.size())));
+  std::string bytes =
+      c.id + le32(c.declaredSize.value_or(static_cast<std::uint32_t>(c.body.size())));
   bytes += c.body;
   if (c.pad && c.body.size() % 2 == 1) bytes += '\0';
   return bytes;
@@ -79,8 +80,8 @@ inline std::string fmtBody(std::uint16_t tag, std::uint16_t channels, std::uint1
 inline std::string extensibleFmtBody(std::uint16_t subformat, std::uint16_t channels,
                                      std::uint16_t bits) {
   static const std::string kGuidTail("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
-  return fmtBody(0xFFFE, channels, bits) + le16(22) + le16(bits) + le32(0) +
-         le32(subformat) + kGuidTail;
+  return fmtBody(0xFFFE, channels, bits) + le16(22) + le16(bits) + le32(0) + le32(subformat) +
+         kGuidTail;
 }
 
 inline Chunk fmt(std::uint16_t tag, std::uint16_t channels, std::uint16_t bits) {

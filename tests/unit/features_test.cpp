@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -109,9 +109,8 @@ TEST_F(ReadMFCCTest, AFeatureFileThatCannotBeMadeNamesTheFolderAndTheCause) {
     createFeatureFile();
     ADD_FAILURE() << "no failure";
   } catch (const RunFailure& failure) {
-    EXPECT_EQ(std::string(failure.what()),
-              "makeMFCC(): cannot create the feature file in " + missing +
-                  ": No such file or directory");
+    EXPECT_EQ(std::string(failure.what()), "makeMFCC(): cannot create the feature file in " +
+                                               missing + ": No such file or directory");
   }
   ::unsetenv("TMPDIR");
 }
@@ -232,27 +231,33 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{"WavdumpFails",
                   {exited(2, "wavdump: cannot open in.wav"), ok(), ok(), ok()},
                   "makeMFCC(): t/wavdump exited with status 2: wavdump: cannot open in.wav"},
-        ChainCase{"CannotStart", {killed(SIGPIPE), notStarted("No such file or directory"), ok(), ok()},
+        ChainCase{"CannotStart",
+                  {killed(SIGPIPE), notStarted("No such file or directory"), ok(), ok()},
                   "makeMFCC(): cannot start t/frame: No such file or directory"},
         // An end that cannot be learnt is never taken for a success.
-        ChainCase{"CannotWait", {notWaitedFor("No child processes"), ok(), ok(), ok()},
+        ChainCase{"CannotWait",
+                  {notWaitedFor("No child processes"), ok(), ok(), ok()},
                   "makeMFCC(): cannot wait for t/wavdump: No child processes"},
         ChainCase{"BrokenPipesAreNotTheCause",
                   {killed(SIGPIPE), killed(SIGPIPE), killed(SIGPIPE), exited(1)},
                   "makeMFCC(): t/mfcc exited with status 1"},
-        ChainCase{"OnlyABrokenPipe", {killed(SIGPIPE), ok(), ok(), ok()},
-                  "makeMFCC(): t/wavdump was killed by signal " + std::to_string(SIGPIPE) +
-                      " (" + strsignal(SIGPIPE) + ")"},
+        ChainCase{"OnlyABrokenPipe",
+                  {killed(SIGPIPE), ok(), ok(), ok()},
+                  "makeMFCC(): t/wavdump was killed by signal " + std::to_string(SIGPIPE) + " (" +
+                      strsignal(SIGPIPE) + ")"},
         // Statuses unknown (Windows): the stage that wrote to stderr is blamed,
         // before a status that only the last stage's exit reported.
         ChainCase{"ComplainedWithoutStatus",
                   {ok(), complained("frame: bad input"), ok(), exited(1)},
                   "makeMFCC(): t/frame failed: frame: bad input"},
-        ChainCase{"ComplainedWithStatus", {ok(), ok(), ok(), complained("mfcc: bad", 3)},
+        ChainCase{"ComplainedWithStatus",
+                  {ok(), ok(), ok(), complained("mfcc: bad", 3)},
                   "makeMFCC(): t/mfcc exited with status 3: mfcc: bad"},
-        ChainCase{"ComplainedWithBlankLine", {ok(), ok(), complained(""), ok()},
+        ChainCase{"ComplainedWithBlankLine",
+                  {ok(), ok(), complained(""), ok()},
                   "makeMFCC(): t/window failed"},
-        ChainCase{"KilledStage", {ok(), ok(), killed(SIGKILL), ok()},
+        ChainCase{"KilledStage",
+                  {ok(), ok(), killed(SIGKILL), ok()},
                   "makeMFCC(): t/window was killed by signal " + std::to_string(SIGKILL) + " (" +
                       strsignal(SIGKILL) + ")"}),
     [](const ::testing::TestParamInfo<ChainCase>& info) { return info.param.name; });

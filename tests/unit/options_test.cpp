@@ -55,26 +55,54 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ParseCase{"PlainRun", {"in.wav", "1.5"}, true, Settings{}, "in.wav", {"1.5"}},
         ParseCase{"NoTimePoint", {"-l", "4096", "in.wav"}, true, Settings{}, "in.wav", {}},
-        ParseCase{"OnlyTheLetterCounts", {"-gfoo", "in.wav", "1"}, true,
-                  with([](Settings& s) { s.ppmOutput = true; }), "in.wav", {"1"}},
-        ParseCase{"ValueNeverFromOwnArgument", {"-l512", "1024", "in.wav"}, true,
-                  with([](Settings& s) { s.frameLength = 1024; }), "in.wav", {}},
+        ParseCase{"OnlyTheLetterCounts",
+                  {"-gfoo", "in.wav", "1"},
+                  true,
+                  with([](Settings& s) { s.ppmOutput = true; }),
+                  "in.wav",
+                  {"1"}},
+        ParseCase{"ValueNeverFromOwnArgument",
+                  {"-l512", "1024", "in.wav"},
+                  true,
+                  with([](Settings& s) { s.frameLength = 1024; }),
+                  "in.wav",
+                  {}},
         ParseCase{"BareDashSIgnored", {"-s", "in.wav", "1.0"}, true, Settings{}, "in.wav", {"1.0"}},
-        ParseCase{"BareDashSTakesNoValue", {"-s", "50", "in.wav", "1.0"}, true, Settings{}, "50",
+        ParseCase{"BareDashSTakesNoValue",
+                  {"-s", "50", "in.wav", "1.0"},
+                  true,
+                  Settings{},
+                  "50",
                   {"in.wav", "1.0"}},
-        ParseCase{"DashSOtherDigitIgnored", {"-s3", "in.wav", "1"}, true, Settings{}, "in.wav", {"1"}},
-        ParseCase{"ThirdCharacterOnly", {"-s10", "20", "in.wav", "1"}, true,
-                  with([](Settings& s) { s.searchRange1 = 20; }), "in.wav", {"1"}},
-        ParseCase{"NegativeValueTaken", {"-t", "-0.5", "in.wav", "1"}, true,
-                  with([](Settings& s) { s.thresholdCoef = -0.5f; }), "in.wav", {"1"}},
-        ParseCase{"OptionsAfterWavAreTimePoints", {"in.wav", "1.0", "-g"}, true, Settings{},
-                  "in.wav", {"1.0", "-g"}},
-        ParseCase{"LastOneCounts", {"-t", "0.7", "-l", "2048", "-t", "0.9", "in.wav", "1"}, true,
+        ParseCase{
+            "DashSOtherDigitIgnored", {"-s3", "in.wav", "1"}, true, Settings{}, "in.wav", {"1"}},
+        ParseCase{"ThirdCharacterOnly",
+                  {"-s10", "20", "in.wav", "1"},
+                  true,
+                  with([](Settings& s) { s.searchRange1 = 20; }),
+                  "in.wav",
+                  {"1"}},
+        ParseCase{"NegativeValueTaken",
+                  {"-t", "-0.5", "in.wav", "1"},
+                  true,
+                  with([](Settings& s) { s.thresholdCoef = -0.5f; }),
+                  "in.wav",
+                  {"1"}},
+        ParseCase{"OptionsAfterWavAreTimePoints",
+                  {"in.wav", "1.0", "-g"},
+                  true,
+                  Settings{},
+                  "in.wav",
+                  {"1.0", "-g"}},
+        ParseCase{"LastOneCounts",
+                  {"-t", "0.7", "-l", "2048", "-t", "0.9", "in.wav", "1"},
+                  true,
                   with([](Settings& s) {
                     s.thresholdCoef = 0.9f;
                     s.frameLength = 2048;
                   }),
-                  "in.wav", {"1"}},
+                  "in.wav",
+                  {"1"}},
         ParseCase{"AtoiAndAtofForms",
                   {"-d", "my tools", "-p", " 128abc", "-m", "+12", "-s2", "-3", "-s1", "x", "-t",
                    ".5e1", "in.wav"},
@@ -87,32 +115,52 @@ INSTANTIATE_TEST_SUITE_P(
                     s.searchRange1 = 0;
                     s.thresholdCoef = 5.0f;
                   }),
-                  "in.wav", {}},
-        ParseCase{"IntegersSaturate", {"-l", "99999999999", "-p", "-99999999999", "x"}, true,
+                  "in.wav",
+                  {}},
+        ParseCase{"IntegersSaturate",
+                  {"-l", "99999999999", "-p", "-99999999999", "x"},
+                  true,
                   with([](Settings& s) {
                     s.frameLength = INT_MAX;
                     s.framePeriod = INT_MIN;
                   }),
-                  "x", {}},
-        ParseCase{"CoefficientBeyondFloat", {"-t", "1e39", "x"}, true,
-                  with([](Settings& s) { s.thresholdCoef = INFINITY; }), "x", {}},
+                  "x",
+                  {}},
+        ParseCase{"CoefficientBeyondFloat",
+                  {"-t", "1e39", "x"},
+                  true,
+                  with([](Settings& s) { s.thresholdCoef = INFINITY; }),
+                  "x",
+                  {}},
         ParseCase{"EmptyArgumentIsTheWavFile", {"", "1"}, true, Settings{}, "", {"1"}},
         ParseCase{"TooFewArguments", {"in.wav"}, false, Settings{}, "", {}},
-        ParseCase{"UnknownLetterKeepsEarlierValues", {"-p", "128", "-x", "in.wav", "1"}, false,
-                  with([](Settings& s) { s.framePeriod = 128; }), "", {}},
+        ParseCase{"UnknownLetterKeepsEarlierValues",
+                  {"-p", "128", "-x", "in.wav", "1"},
+                  false,
+                  with([](Settings& s) { s.framePeriod = 128; }),
+                  "",
+                  {}},
         ParseCase{"UpperCaseRejected", {"-G", "in.wav", "1"}, false, Settings{}, "", {}},
-        ParseCase{"NoWavFileLeft", {"-g", "-g"}, false,
-                  with([](Settings& s) { s.ppmOutput = true; }), "", {}},
-        ParseCase{"ValueMissing", {"-g", "-t"}, false,
-                  with([](Settings& s) { s.ppmOutput = true; }), "", {}}),
+        ParseCase{"NoWavFileLeft",
+                  {"-g", "-g"},
+                  false,
+                  with([](Settings& s) { s.ppmOutput = true; }),
+                  "",
+                  {}},
+        ParseCase{"ValueMissing",
+                  {"-g", "-t"},
+                  false,
+                  with([](Settings& s) { s.ppmOutput = true; }),
+                  "",
+                  {}}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
 
 // A value whose text is not wholly a number still counts as atoi or atof
 // reads it; the run then says what it read. -d is text and never checked.
 TEST(ParseOptions, NotesEveryValueThatIsNotWhollyANumber) {
-  const ParsedOptions parsed = parseOptions(
-      {"vowelstart", "-d", "12x", "-l", " 1024 ", "-p", "128abc", "-m", "", "-s1", "99999999999",
-       "-s2", "+3", "-t", "0.8.1", "-t", "-.5e1", "in.wav", "1"});
+  const ParsedOptions parsed =
+      parseOptions({"vowelstart", "-d", "12x", "-l", " 1024 ", "-p", "128abc", "-m", "", "-s1",
+                    "99999999999", "-s2", "+3", "-t", "0.8.1", "-t", "-.5e1", "in.wav", "1"});
   ASSERT_TRUE(parsed.usable);
   EXPECT_TRUE(parsed.commandLine.toolDirGiven);
   EXPECT_EQ(parsed.commandLine.numberWarnings,
@@ -139,11 +187,11 @@ TEST(ConvertTimePoints, ConvertsAsAtofAndRefusesPointsWithoutAFrame) {
   EXPECT_EQ(good.problem, std::nullopt);
   EXPECT_EQ(good.seconds, (std::vector<double>{1.5, 0.0, -0.25, 100.0}));
   EXPECT_EQ(good.numberWarnings, (std::vector<std::string>{"time point 'abc' read as 0",
-                                                          "time point ' -0.25x' read as -0.25"}));
-  EXPECT_EQ(convertTimePoints({"1,5", "0.22abc", "-l", " 2 "}, settings).numberWarnings,
-            (std::vector<std::string>{"time point '1,5' read as 1",
-                                      "time point '0.22abc' read as 0.22",
-                                      "time point '-l' read as 0"}));
+                                                           "time point ' -0.25x' read as -0.25"}));
+  EXPECT_EQ(
+      convertTimePoints({"1,5", "0.22abc", "-l", " 2 "}, settings).numberWarnings,
+      (std::vector<std::string>{"time point '1,5' read as 1", "time point '0.22abc' read as 0.22",
+                                "time point '-l' read as 0"}));
 
   const TimePoints refused = convertTimePoints({"1", "inf", "nan"}, settings);
   EXPECT_EQ(refused.problem, "convertTimePoints(): time point 'inf' is not a finite number");

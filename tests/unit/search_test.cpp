@@ -59,8 +59,8 @@ TEST_P(FindVowelStartTest, ChoosesTheFrameWithTheMostVotes) {
       findVowelStart(c.pointSec, oneCoefficientFrames(c.values), settings, distances, nullptr);
   EXPECT_EQ(result.startFrame, c.startFrame);
   EXPECT_EQ(printed(result.startSec), c.startSec);
-  EXPECT_EQ(result.startSec, static_cast<double>(
-                                 static_cast<long double>(256LL * c.startFrame) / 44100));
+  EXPECT_EQ(result.startSec,
+            static_cast<double>(static_cast<long double>(256LL * c.startFrame) / 44100));
   EXPECT_EQ(result.rows, c.rows);
   EXPECT_EQ(result.cols, c.cols);
 }
@@ -73,31 +73,63 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SearchCase{"ClearBoundary", kBoundary, 0.03, 3, 1, 0.8f, 2, "0.011610", 6, 2},
         SearchCase{"NoDifferenceTieToEarlierRow", kTen, 0.03, 3, 1, 0.8f, 4, "0.023220", 6, 2},
-        SearchCase{"NoBoundaryBeforeThePoint", {0, 0, 0, 0, 0, 0, 0, 9, 9, 9}, 0.03, 3, 1, 0.8f,
-                   4, "0.023220", 6, 2},
+        SearchCase{"NoBoundaryBeforeThePoint",
+                   {0, 0, 0, 0, 0, 0, 0, 9, 9, 9},
+                   0.03,
+                   3,
+                   1,
+                   0.8f,
+                   4,
+                   "0.023220",
+                   6,
+                   2},
         // Frames 2..7 against 3..6: column 3 (20 0 10 10 10 10, threshold 8)
         // votes for frame 2, columns 4, 5 and 6 (threshold 8/3) for frame 3.
-        SearchCase{"MostVotesBeatAnEarlierVote", {0, 0, 20, 0, 10, 10, 10, 10, 10, 10}, 0.03, 3,
-                   2, 0.8f, 3, "0.017415", 6, 4},
-        SearchCase{"EqualityStopsTheWalk", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 3}, 0.07, 2, 1,
-                   1.0f, 10, "0.058050", 4, 2},
+        SearchCase{"MostVotesBeatAnEarlierVote",
+                   {0, 0, 20, 0, 10, 10, 10, 10, 10, 10},
+                   0.03,
+                   3,
+                   2,
+                   0.8f,
+                   3,
+                   "0.017415",
+                   6,
+                   4},
+        SearchCase{"EqualityStopsTheWalk",
+                   {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 3},
+                   0.07,
+                   2,
+                   1,
+                   1.0f,
+                   10,
+                   "0.058050",
+                   4,
+                   2},
         SearchCase{"NegativeTime", kBoundary, -0.05, 3, 1, 0.8f, 0, "0.000000", -5, -7},
-        SearchCase{"NegativeTimeDefaultRanges", std::vector<float>(92, 1.0f), -0.05, 100, 10,
-                   0.8f, 0, "0.000000", 92, 2},
+        SearchCase{"NegativeTimeDefaultRanges", std::vector<float>(92, 1.0f), -0.05, 100, 10, 0.8f,
+                   0, "0.000000", 92, 2},
         SearchCase{"JustPastTheEnd", kBoundary, 0.07, 3, 1, 0.8f, 9, "0.052245", 1, -1},
         SearchCase{"FarPastTheEnd", kBoundary, 0.5, 3, 1, 0.8f, 83, "0.481814", -73, -75},
         SearchCase{"NoFrames", {}, 0.03, 3, 1, 0.8f, 2, "0.011610", -2, -4},
         SearchCase{"NoNarrowRange", kBoundary, 0.03, 3, 0, 0.8f, 2, "0.011610", 6, 0},
-        SearchCase{"CoefficientZeroVotesForOwnFrames", kBoundary, 0.03, 3, 1, 0.0f, 4,
-                   "0.023220", 6, 2},
-        SearchCase{"CoefficientTooLargeToReach", kBoundary, 0.03, 3, 1, 100.0f, 4, "0.023220",
+        SearchCase{"CoefficientZeroVotesForOwnFrames", kBoundary, 0.03, 3, 1, 0.0f, 4, "0.023220",
                    6, 2},
-        SearchCase{"NaNNeverStopsTheWalk", {5, 5, 5, 0, kNaN, 0, 0, 0, 0, 0}, 0.03, 3, 1, 0.8f,
-                   4, "0.023220", 6, 2}),
+        SearchCase{"CoefficientTooLargeToReach", kBoundary, 0.03, 3, 1, 100.0f, 4, "0.023220", 6,
+                   2},
+        SearchCase{"NaNNeverStopsTheWalk",
+                   {5, 5, 5, 0, kNaN, 0, 0, 0, 0, 0},
+                   0.03,
+                   3,
+                   1,
+                   0.8f,
+                   4,
+                   "0.023220",
+                   6,
+                   2}),
     [](const ::testing::TestParamInfo<SearchCase>& info) { return info.param.name; });
 
 TEST(FindVowelStart, TruncatesThePointFrameTowardZero) {
-  EXPECT_EQ(std::trunc(exactPointFrame(1.0, 256)), 172.0L);  // 172.265625
+  EXPECT_EQ(std::trunc(exactPointFrame(1.0, 256)), 172.0L);   // 172.265625
   EXPECT_EQ(std::trunc(exactPointFrame(-0.05, 256)), -8.0L);  // -8.61...
 }
 

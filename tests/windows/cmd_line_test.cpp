@@ -26,25 +26,19 @@ TEST_P(QuoteForCmdTest, QuotesOrRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, QuoteForCmdTest,
-    ::testing::Values(
-        QuoteCase{"in.wav", "\"in.wav\""},
-        QuoteCase{"", "\"\""},
-        // Syntax of cmd is plain text inside quotes.
-        QuoteCase{"a b&c|d^e(f)g<h>i!j;k,l=m@n", "\"a b&c|d^e(f)g<h>i!j;k,l=m@n\""},
-        QuoteCase{"C:\\my dir\\in.wav", "\"C:\\my dir\\in.wav\""},
-        // Every % stands outside the quotes.
-        QuoteCase{"%OS%", "\"\"%\"OS\"%\"\""},
-        QuoteCase{"a%%b", "\"a\"%\"\"%\"b\""},
-        // Backslashes before a quote we close are doubled for the runtime.
-        QuoteCase{"dir\\%x", "\"dir\\\\\"%\"x\""},
-        QuoteCase{"a\\\\%", "\"a\\\\\\\\\"%\"\""},
-        // Cannot be passed at all.
-        QuoteCase{"a\"b", std::nullopt},
-        QuoteCase{"\"", std::nullopt},
-        QuoteCase{"dir\\", std::nullopt},
-        QuoteCase{"%dir\\", std::nullopt},
-        QuoteCase{"line\nend", std::nullopt},
-        QuoteCase{"tab\there", std::nullopt}));
+    ::testing::Values(QuoteCase{"in.wav", "\"in.wav\""}, QuoteCase{"", "\"\""},
+                      // Syntax of cmd is plain text inside quotes.
+                      QuoteCase{"a b&c|d^e(f)g<h>i!j;k,l=m@n", "\"a b&c|d^e(f)g<h>i!j;k,l=m@n\""},
+                      QuoteCase{"C:\\my dir\\in.wav", "\"C:\\my dir\\in.wav\""},
+                      // Every % stands outside the quotes.
+                      QuoteCase{"%OS%", "\"\"%\"OS\"%\"\""}, QuoteCase{"a%%b", "\"a\"%\"\"%\"b\""},
+                      // Backslashes before a quote we close are doubled for the runtime.
+                      QuoteCase{"dir\\%x", "\"dir\\\\\"%\"x\""},
+                      QuoteCase{"a\\\\%", "\"a\\\\\\\\\"%\"\""},
+                      // Cannot be passed at all.
+                      QuoteCase{"a\"b", std::nullopt}, QuoteCase{"\"", std::nullopt},
+                      QuoteCase{"dir\\", std::nullopt}, QuoteCase{"%dir\\", std::nullopt},
+                      QuoteCase{"line\nend", std::nullopt}, QuoteCase{"tab\there", std::nullopt}));
 
 TEST(CmdCommandLine, JoinsTheStagesWithPipesAndQuotesEveryWord) {
   Settings settings;

@@ -39,7 +39,8 @@ void accumulateDftTerm(double real, double imag, bool withImag, const double* __
 
 SptkDct::SptkDct(int channelCount, int outputCount, bool directDft)
     : channelCount_(channelCount),
-      useFft_(!directDft && channelCount >= 2 && isPowerOfTwo(static_cast<std::size_t>(channelCount))),
+      useFft_(!directDft && channelCount >= 2 &&
+              isPowerOfTwo(static_cast<std::size_t>(channelCount))),
       a_(2 * static_cast<std::size_t>(channelCount)),
       b_(2 * static_cast<std::size_t>(channelCount)),
       realSums_(static_cast<std::size_t>(outputCount)),
@@ -101,8 +102,8 @@ void SptkDct::directSums(double spill) {
       sines = rowSin_.data();
     }
     const bool edge = i == 0 || i + 1 == points;
-    accumulateDftTerm(a_[i], edge ? spill : 0.0, edge, cosines, sines, realSums_.data(), imagSums_.data(),
-                      outputs);
+    accumulateDftTerm(a_[i], edge ? spill : 0.0, edge, cosines, sines, realSums_.data(),
+                      imagSums_.data(), outputs);
   }
 }
 

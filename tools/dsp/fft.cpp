@@ -123,8 +123,9 @@ void butterflyTwoStages(double* re, double* im, std::size_t size, std::size_t h,
 // four blocks at a time are transposed into vectors and stored contiguously.
 // groupStart[k] = 4 rev(k) over quarter = m/4 entries, quarter >= 4.
 VOWELSTART_VECTOR_CLONES
-void lastStagesReordered(const double* re, const double* im, double* outRe, double* outIm, std::size_t quarter,
-                         const std::size_t* groupStart, const double* cosines, const double* sines) {
+void lastStagesReordered(const double* re, const double* im, double* outRe, double* outIm,
+                         std::size_t quarter, const std::size_t* groupStart, const double* cosines,
+                         const double* sines) {
   const Double4 c0 = {cosines[0], cosines[0], cosines[0], cosines[0]};
   const Double4 s0 = {sines[0], sines[0], sines[0], sines[0]};
   const Double4 c1 = {cosines[1], cosines[1], cosines[1], cosines[1]};
@@ -209,7 +210,8 @@ std::vector<double> sptkSineTable(std::size_t size) {
 }
 
 ComplexFft::ComplexFft(std::size_t size) : size_(size), scratchRe_(size), scratchIm_(size) {
-  if (size < 4 || !isPowerOfTwo(size)) throw std::invalid_argument("FFT size must be a power of two >= 4");
+  if (size < 4 || !isPowerOfTwo(size))
+    throw std::invalid_argument("FFT size must be a power of two >= 4");
   const std::vector<double> sine = sptkSineTable(size);
   const std::size_t quarter = size / 4;
   for (std::size_t h = size / 2; h >= 2; h /= 2) {
@@ -301,8 +303,9 @@ void ComplexFft::transformInto(std::span<double> re, std::span<double> im, std::
 
 RealFftMagnitude::RealFftMagnitude(std::size_t size)
     : size_(size),
-      half_(size >= 8 && isPowerOfTwo(size) ? size / 2
-                                            : throw std::invalid_argument("real FFT size must be a power of two >= 8")),
+      half_(size >= 8 && isPowerOfTwo(size)
+                ? size / 2
+                : throw std::invalid_argument("real FFT size must be a power of two >= 8")),
       splitCos_(size / 2),
       splitSin_(size / 2),
       re_(size / 2),

@@ -32,8 +32,8 @@ class ComplexFft {
   void transform(std::span<double> re, std::span<double> im) { transform(re, im, size_); }
 
   // The same, leaving the result in outRe and outIm and garbage in re and im.
-  void transformInto(std::span<double> re, std::span<double> im, std::span<double> outRe, std::span<double> outIm,
-                     std::size_t nonzeroCount) const;
+  void transformInto(std::span<double> re, std::span<double> im, std::span<double> outRe,
+                     std::span<double> outIm, std::size_t nonzeroCount) const;
 
  private:
   std::size_t size_;

@@ -4,7 +4,9 @@
 
 namespace vowelstart::dsp {
 
-double MelFilterbank::mel(double frequencyHz) { return 1127.01048 * std::log(frequencyHz / 700.0 + 1.0); }
+double MelFilterbank::mel(double frequencyHz) {
+  return 1127.01048 * std::log(frequencyHz / 700.0 + 1.0);
+}
 
 MelFilterbank::MelFilterbank(std::size_t fftSize, double samplingRateHz, int channelCount)
     : channelCount_(channelCount) {
@@ -22,9 +24,11 @@ MelFilterbank::MelFilterbank(std::size_t fftSize, double samplingRateHz, int cha
   risingWeight_.assign(half, 0.0);
   int c = 0;
   for (std::size_t k = 1; k < half; ++k) {
-    const double frequency = (static_cast<double>(k) / static_cast<double>(half)) * (samplingRateHz / 2.0);
+    const double frequency =
+        (static_cast<double>(k) / static_cast<double>(half)) * (samplingRateHz / 2.0);
     const double binMel = mel(frequency);
-    while (c < channelCount && points[static_cast<std::size_t>(c)] < binMel) firstBin_[static_cast<std::size_t>(++c)] = k;
+    while (c < channelCount && points[static_cast<std::size_t>(c)] < binMel)
+      firstBin_[static_cast<std::size_t>(++c)] = k;
     const double weight = (points[static_cast<std::size_t>(c)] - binMel) / points[0];
     fallingWeight_[k] = weight;
     risingWeight_[k] = 1.0 - weight;
@@ -38,7 +42,8 @@ void MelFilterbank::apply(std::span<const double> magnitude, std::span<double> c
   const auto n = static_cast<std::size_t>(channelCount_);
   channels[0] = 0.0;
   double rising = 0.0;
-  for (std::size_t k = firstBin_[0]; k < firstBin_[1]; ++k) rising += risingWeight_[k] * magnitude[k];
+  for (std::size_t k = firstBin_[0]; k < firstBin_[1]; ++k)
+    rising += risingWeight_[k] * magnitude[k];
   for (std::size_t c = 1; c <= n; ++c) {
     double falling = rising;
     double next = 0.0;

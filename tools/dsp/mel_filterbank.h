@@ -33,8 +33,8 @@ class MelFilterbank {
   // Bins k with firstBin_[c] <= k < firstBin_[c + 1] lie between mel points
   // c - 1 and c: on the falling side of channel c and the rising side of c + 1.
   std::vector<std::size_t> firstBin_;
-  std::vector<double> fallingWeight_;     // per bin: share of channel c
-  std::vector<double> risingWeight_;      // per bin: 1 - fallingWeight, share of channel c + 1
+  std::vector<double> fallingWeight_;  // per bin: share of channel c
+  std::vector<double> risingWeight_;   // per bin: 1 - fallingWeight, share of channel c + 1
 };
 
 }  // namespace vowelstart::dsp

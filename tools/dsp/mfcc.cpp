@@ -34,7 +34,8 @@ VOWELSTART_VECTOR_CLONES
 void preEmphasise(const float* __restrict x, double* __restrict y, std::size_t count, double alpha,
                   const double* __restrict window) {
   y[0] = static_cast<double>(x[0]) * (1.0 - alpha);
-  for (std::size_t k = 1; k < count; ++k) y[k] = static_cast<double>(x[k]) - static_cast<double>(x[k - 1]) * alpha;
+  for (std::size_t k = 1; k < count; ++k)
+    y[k] = static_cast<double>(x[k]) - static_cast<double>(x[k - 1]) * alpha;
   if (window)
     for (std::size_t k = 0; k < count; ++k) y[k] = y[k] * window[k];
 }
@@ -44,7 +45,8 @@ void preEmphasise(const float* __restrict x, double* __restrict y, std::size_t c
 std::size_t MfccParams::effectiveFftLength() const {
   if (fftLength > 0) return static_cast<std::size_t>(fftLength);
   std::size_t length = 2;
-  while (length <= static_cast<std::size_t>(std::max(recordLength, 0)) && length <= kMaxFftLength) length *= 2;
+  while (length <= static_cast<std::size_t>(std::max(recordLength, 0)) && length <= kMaxFftLength)
+    length *= 2;
   return length;
 }
 
@@ -52,13 +54,17 @@ std::optional<std::string> MfccParams::problem() const {
   if (recordLength < 1) return "frame length (-l) must be at least 1";
   if (fftLength < 0) return "FFT length (-L) must be positive";
   const std::size_t fft = effectiveFftLength();
-  if (fft > kMaxFftLength) return "FFT length (-L) must be at most " + std::to_string(kMaxFftLength);
+  if (fft > kMaxFftLength)
+    return "FFT length (-L) must be at most " + std::to_string(kMaxFftLength);
   if (!isPowerOfTwo(fft) || fft < 8) return "FFT length (-L) must be a power of two, at least 8";
-  if (fft < static_cast<std::size_t>(recordLength)) return "FFT length (-L) must not be less than the frame length (-l)";
+  if (fft < static_cast<std::size_t>(recordLength))
+    return "FFT length (-L) must not be less than the frame length (-l)";
   if (recordLength == 1 && hammingWindow)
     return "the Hamming window (-w 0) needs a frame length (-l) of at least 2";
-  if (!(samplingRateKHz > 0.0) || !std::isfinite(samplingRateKHz)) return "sampling frequency must be positive";
-  if (order < 0 || order > kMaxOrder) return "order of cepstrum (-m) must be 0 to " + std::to_string(kMaxOrder);
+  if (!(samplingRateKHz > 0.0) || !std::isfinite(samplingRateKHz))
+    return "sampling frequency must be positive";
+  if (order < 0 || order > kMaxOrder)
+    return "order of cepstrum (-m) must be 0 to " + std::to_string(kMaxOrder);
   if (channelCount < 1 || channelCount > kMaxChannels)
     return "number of mel channels (-n) must be 1 to " + std::to_string(kMaxChannels);
   if (extraCount > 2) return "-E and -0 can add at most two values in all";
@@ -71,7 +77,8 @@ MfccAnalyzer::MfccAnalyzer(const MfccParams& params)
                    ? makeWindow(WindowType::hamming, params.recordLength, WindowNormalization::none)
                    : std::vector<double>{}),
       fft_(params.effectiveFftLength()),
-      filterbank_(params.effectiveFftLength(), params.samplingRateKHz * 1000.0, params.channelCount),
+      filterbank_(params.effectiveFftLength(), params.samplingRateKHz * 1000.0,
+                  params.channelCount),
       dct_(params.channelCount, static_cast<int>(coefficientsComputed(params)), params.directDft),
       lifter_(coefficientsComputed(params), 1.0),
       signal_(static_cast<std::size_t>(params.recordLength)),
@@ -82,7 +89,8 @@ MfccAnalyzer::MfccAnalyzer(const MfccParams& params)
   if (params.lifter > 0) {
     const double lifter = params.lifter;
     for (std::size_t k = 0; k < lifter_.size(); ++k)
-      lifter_[k] = 1.0 + (lifter / 2.0) * std::sin((std::numbers::pi * static_cast<double>(k)) / lifter);
+      lifter_[k] =
+          1.0 + (lifter / 2.0) * std::sin((std::numbers::pi * static_cast<double>(k)) / lifter);
   }
 }
 
@@ -115,7 +123,8 @@ void MfccAnalyzer::analyze(std::span<const float> record, std::span<float> out) 
   const auto order = static_cast<std::size_t>(params_.order);
   for (std::size_t k = 1; k <= order; ++k) {
     // k >= N: the DCT-II of N values is 0 at k = N; SPTK reads past its buffer here.
-    out[k - 1] = k < coefficients_.size() ? static_cast<float>(lifter_[k] * coefficients_[k]) : 0.0f;
+    out[k - 1] =
+        k < coefficients_.size() ? static_cast<float>(lifter_[k] * coefficients_[k]) : 0.0f;
   }
   if (params_.extraCount >= 1) out[order] = static_cast<float>(params_.c0First ? c0 : energy);
   if (params_.extraCount >= 2) out[order + 1] = static_cast<float>(energy);

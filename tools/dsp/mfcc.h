@@ -23,16 +23,16 @@
 namespace vowelstart::dsp {
 
 struct MfccParams {
-  int recordLength = 256;           // l, values per input record
-  int fftLength = 0;                // F; 0 means the smallest power of two above l
-  double samplingRateKHz = 16.0;    // the mel scale's sampling rate, in kHz
-  int order = 12;                   // M, coefficients c1..cM written
-  int channelCount = 20;            // N, mel channels
-  int lifter = 22;                  // C; C <= 0 means no liftering
-  double preEmphasis = 0.97;        // y[0] = (1 - a) x[0], y[k] = x[k] - a x[k-1]
-  double logFloor = 1.0;            // channel values below it are raised to it
+  int recordLength = 256;         // l, values per input record
+  int fftLength = 0;              // F; 0 means the smallest power of two above l
+  double samplingRateKHz = 16.0;  // the mel scale's sampling rate, in kHz
+  int order = 12;                 // M, coefficients c1..cM written
+  int channelCount = 20;          // N, mel channels
+  int lifter = 22;                // C; C <= 0 means no liftering
+  double preEmphasis = 0.97;      // y[0] = (1 - a) x[0], y[k] = x[k] - a x[k-1]
+  double logFloor = 1.0;          // channel values below it are raised to it
   bool hammingWindow = true;
-  bool directDft = false;           // DCT by direct DFT even when N is a power of two
+  bool directDft = false;  // DCT by direct DFT even when N is a power of two
   // Values written after c1..cM (0, 1 or 2): the first is c0 when c0First,
   // otherwise E; the second is E. (SPTK's -0 toggles c0First, and every -0 or
   // -E adds one value.)

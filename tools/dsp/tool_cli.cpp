@@ -72,12 +72,14 @@ void checkFrameLength(int length, const std::string& what) {
 InputFile openInput(const std::optional<std::string>& path) {
   InputFile input(path);
   if (!input.isOpen())
-    throw ToolError("cannot open file '" + input.name() + "': " + input.openError(), kStatusUnusableInput);
+    throw ToolError("cannot open file '" + input.name() + "': " + input.openError(),
+                    kStatusUnusableInput);
   return input;
 }
 
-int runReportingFailures(std::string_view name, std::string_view usage, int argc, const char* const* argv,
-                         const CommandLineParser& parse, const ToolBody& body) {
+int runReportingFailures(std::string_view name, std::string_view usage, int argc,
+                         const char* const* argv, const CommandLineParser& parse,
+                         const ToolBody& body) {
   useBinaryStdio();
   const std::string prefix = std::string(name) + ": ";
   try {
@@ -90,7 +92,8 @@ int runReportingFailures(std::string_view name, std::string_view usage, int argc
     return 0;
   } catch (const ToolError& error) {
     std::fprintf(stderr, "%s%s\n", prefix.c_str(), error.what());
-    if (error.showUsage()) std::fprintf(stderr, "%.*s", static_cast<int>(usage.size()), usage.data());
+    if (error.showUsage())
+      std::fprintf(stderr, "%.*s", static_cast<int>(usage.size()), usage.data());
     return error.status();
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%sout of memory\n", prefix.c_str());
@@ -100,8 +103,9 @@ int runReportingFailures(std::string_view name, std::string_view usage, int argc
   return kStatusFailure;
 }
 
-int runReportingFailures(std::string_view name, std::string_view usage, int argc, const char* const* argv,
-                         std::string_view valueLetters, std::string_view flagLetters, const ToolBody& body) {
+int runReportingFailures(std::string_view name, std::string_view usage, int argc,
+                         const char* const* argv, std::string_view valueLetters,
+                         std::string_view flagLetters, const ToolBody& body) {
   const auto parse = [&](int count, const char* const* words) {
     return parseArguments(count, words, valueLetters, flagLetters);
   };

@@ -36,7 +36,8 @@ struct ParsedArguments {
 // tool's name, then the usage text if asked, and the tool exits with `status`.
 class ToolError : public std::runtime_error {
  public:
-  explicit ToolError(const std::string& message, int status = kStatusFailure, bool showUsage = false)
+  explicit ToolError(const std::string& message, int status = kStatusFailure,
+                     bool showUsage = false)
       : std::runtime_error(message), status_(status), showUsage_(showUsage) {}
   int status() const { return status_; }
   bool showUsage() const { return showUsage_; }
@@ -74,11 +75,13 @@ using ToolBody = std::function<void(const ParsedArguments&)>;
 // read by `parse`, the usage text on standard error for -h, then `body`.
 // Every failure becomes a one-line message on standard error, after the
 // tool's name, and the exit status returned.
-int runReportingFailures(std::string_view name, std::string_view usage, int argc, const char* const* argv,
-                         const CommandLineParser& parse, const ToolBody& body);
+int runReportingFailures(std::string_view name, std::string_view usage, int argc,
+                         const char* const* argv, const CommandLineParser& parse,
+                         const ToolBody& body);
 
 // The same with SPTK's syntax (parseArguments).
-int runReportingFailures(std::string_view name, std::string_view usage, int argc, const char* const* argv,
-                         std::string_view valueLetters, std::string_view flagLetters, const ToolBody& body);
+int runReportingFailures(std::string_view name, std::string_view usage, int argc,
+                         const char* const* argv, std::string_view valueLetters,
+                         std::string_view flagLetters, const ToolBody& body);
 
 }  // namespace vowelstart::dsp

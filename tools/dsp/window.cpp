@@ -38,7 +38,8 @@ double windowValue(WindowType type, int length, int i) {
 
 std::vector<double> makeWindow(WindowType type, int length, WindowNormalization normalization) {
   std::vector<double> window(static_cast<std::size_t>(length));
-  for (int i = 0; i < length; ++i) window[static_cast<std::size_t>(i)] = windowValue(type, length, i);
+  for (int i = 0; i < length; ++i)
+    window[static_cast<std::size_t>(i)] = windowValue(type, length, i);
 
   double gain = 1.0;
   if (normalization == WindowNormalization::power) {

@@ -5,7 +5,14 @@
 
 namespace vowelstart::dsp {
 
-enum class WindowType { blackman = 0, hamming = 1, hanning = 2, bartlett = 3, trapezoid = 4, rectangular = 5 };
+enum class WindowType {
+  blackman = 0,
+  hamming = 1,
+  hanning = 2,
+  bartlett = 3,
+  trapezoid = 4,
+  rectangular = 5
+};
 
 enum class WindowNormalization {
   none,       // w as computed

@@ -19,8 +19,12 @@ const std::string kUsage =
     "  usage:\n"
     "       frame [ options ] [ infile ] > stdout\n"
     "  options:\n"
-    "       -l l  : frame length          [" + std::to_string(kDefaults.length) + "]\n"
-    "       -p p  : frame period          [" + std::to_string(kDefaults.period) + "]\n"
+    "       -l l  : frame length          [" +
+    std::to_string(kDefaults.length) +
+    "]\n"
+    "       -p p  : frame period          [" +
+    std::to_string(kDefaults.period) +
+    "]\n"
     "       -n    : no center start point [FALSE]\n"
     "       -h    : print this message\n"
     "  infile:\n"

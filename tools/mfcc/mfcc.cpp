@@ -27,13 +27,16 @@ std::string makeUsage() {
        << "       -e e  : flooring value for calculating log(x) [" << kDefaults.logFloor << "]\n"
        << "               in filterbank analysis\n"
        << "               if x < e, then x = e\n"
-       << "       -s s  : sampling frequency (kHz)              [" << kDefaults.samplingRateKHz << "]\n"
+       << "       -s s  : sampling frequency (kHz)              [" << kDefaults.samplingRateKHz
+       << "]\n"
        << "       -f s  : same as -s\n"
-       << "       -l l  : frame length of input                 [" << kDefaults.recordLength << "]\n"
+       << "       -l l  : frame length of input                 [" << kDefaults.recordLength
+       << "]\n"
        << "       -L L  : frame length for fft                  [2^n]\n"
        << "               default value 2^n satisfies l < 2^n\n"
        << "       -m m  : order of cepstrum                     [" << kDefaults.order << "]\n"
-       << "       -n n  : order of channel for mel-filter bank  [" << kDefaults.channelCount << "]\n"
+       << "       -n n  : order of channel for mel-filter bank  [" << kDefaults.channelCount
+       << "]\n"
        << "       -w w  : type of window                        [0]\n"
        << "                  0 (hamming)\n"
        << "                  1 (do not use a window function)\n"
@@ -64,26 +67,47 @@ void mfccMain(const ParsedArguments& args) {
   MfccParams params = kDefaults;
   for (const auto& [letter, value] : args.options) {
     switch (letter) {
-      case 'a': params.preEmphasis = parseReal(letter, value); break;
-      case 'c': params.lifter = parseWholeNumber(letter, value); break;
-      case 'e': params.logFloor = parseReal(letter, value); break;
+      case 'a':
+        params.preEmphasis = parseReal(letter, value);
+        break;
+      case 'c':
+        params.lifter = parseWholeNumber(letter, value);
+        break;
+      case 'e':
+        params.logFloor = parseReal(letter, value);
+        break;
       case 's':
-      case 'f': params.samplingRateKHz = parseReal(letter, value); break;
-      case 'l': params.recordLength = parseWholeNumber(letter, value); break;
+      case 'f':
+        params.samplingRateKHz = parseReal(letter, value);
+        break;
+      case 'l':
+        params.recordLength = parseWholeNumber(letter, value);
+        break;
       case 'L':
         params.fftLength = parseWholeNumber(letter, value);
         if (params.fftLength <= 0) throw ToolError("FFT length (-L) must be positive");
         break;
-      case 'm': params.order = parseWholeNumber(letter, value); break;
-      case 'n': params.channelCount = parseWholeNumber(letter, value); break;
-      case 'w': params.hammingWindow = parseWholeNumber(letter, value) == 0; break;
-      case 'd': params.directDft = !params.directDft; break;
-      case 'E': ++params.extraCount; break;
+      case 'm':
+        params.order = parseWholeNumber(letter, value);
+        break;
+      case 'n':
+        params.channelCount = parseWholeNumber(letter, value);
+        break;
+      case 'w':
+        params.hammingWindow = parseWholeNumber(letter, value) == 0;
+        break;
+      case 'd':
+        params.directDft = !params.directDft;
+        break;
+      case 'E':
+        ++params.extraCount;
+        break;
       case '0':
         ++params.extraCount;
         params.c0First = !params.c0First;
         break;
-      default: break;
+      default:
+        break;
     }
   }
   if (const auto problem = params.problem()) throw ToolError(*problem);

@@ -23,8 +23,8 @@ constexpr std::size_t kBlockBytes = 64 * 1024;
 
 // An extensible fmt chunk names its real format by a GUID whose first four
 // bytes are the plain format tag and whose other twelve are these.
-constexpr std::array<unsigned char, 12> kSubformatGuidTail = {
-    0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr std::array<unsigned char, 12> kSubformatGuidTail = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                                              0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 std::uint16_t readU16(const unsigned char* bytes) {
   return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
@@ -46,9 +46,7 @@ bool readExactly(std::istream& in, unsigned char* bytes, std::size_t count) {
   return static_cast<std::size_t>(in.gcount()) == count;
 }
 
-void skip(std::istream& in, std::uint64_t count) {
-  in.ignore(static_cast<std::streamsize>(count));
-}
+void skip(std::istream& in, std::uint64_t count) { in.ignore(static_cast<std::streamsize>(count)); }
 
 std::string hex4(unsigned value) {
   char text[8];
@@ -79,18 +77,30 @@ std::variant<WavFormat, WavError> parseFmt(const unsigned char* fmt, std::uint32
 
   if (tag == kFormatPcm) {
     switch (bitsPerSample) {
-      case 8: format.encoding = SampleEncoding::unsignedPcm8; break;
-      case 16: format.encoding = SampleEncoding::signedPcm16; break;
-      case 24: format.encoding = SampleEncoding::signedPcm24; break;
-      case 32: format.encoding = SampleEncoding::signedPcm32; break;
+      case 8:
+        format.encoding = SampleEncoding::unsignedPcm8;
+        break;
+      case 16:
+        format.encoding = SampleEncoding::signedPcm16;
+        break;
+      case 24:
+        format.encoding = SampleEncoding::signedPcm24;
+        break;
+      case 32:
+        format.encoding = SampleEncoding::signedPcm32;
+        break;
       default:
         return error("unsupported PCM sample size of " + std::to_string(bitsPerSample) +
                      " bits (8, 16, 24 or 32 are read)");
     }
   } else if (tag == kFormatFloat) {
     switch (bitsPerSample) {
-      case 32: format.encoding = SampleEncoding::float32; break;
-      case 64: format.encoding = SampleEncoding::float64; break;
+      case 32:
+        format.encoding = SampleEncoding::float32;
+        break;
+      case 64:
+        format.encoding = SampleEncoding::float64;
+        break;
       default:
         return error("unsupported float sample size of " + std::to_string(bitsPerSample) +
                      " bits (32 or 64 are read)");
@@ -171,10 +181,9 @@ float sampleToFloat(const unsigned char* bytes, SampleEncoding encoding) {
       return static_cast<float>(static_cast<std::int16_t>(readU16(bytes)));
     case SampleEncoding::signedPcm24: {
       // Placed in the top three bytes of an int32, the sign comes for free.
-      const auto shifted = static_cast<std::int32_t>(
-          (static_cast<std::uint32_t>(bytes[0]) << 8) |
-          (static_cast<std::uint32_t>(bytes[1]) << 16) |
-          (static_cast<std::uint32_t>(bytes[2]) << 24));
+      const auto shifted = static_cast<std::int32_t>((static_cast<std::uint32_t>(bytes[0]) << 8) |
+                                                     (static_cast<std::uint32_t>(bytes[1]) << 16) |
+                                                     (static_cast<std::uint32_t>(bytes[2]) << 24));
       return static_cast<float>(static_cast<double>(shifted) / 65536.0);
     }
     case SampleEncoding::signedPcm32:
@@ -210,8 +219,8 @@ std::size_t WavChannelReader::readBlock(std::vector<float>& samples) {
   bytesLeft_ = got < wanted ? 0 : bytesLeft_ - got;
   const std::size_t frames = got / frameBytes;
   for (std::size_t frame = 0; frame < frames; ++frame)
-    samples.push_back(sampleToFloat(bytes_.data() + frame * frameBytes + channelOffset_,
-                                    format_.encoding));
+    samples.push_back(
+        sampleToFloat(bytes_.data() + frame * frameBytes + channelOffset_, format_.encoding));
   return frames;
 }
 

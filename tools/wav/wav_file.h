@@ -27,7 +27,7 @@ enum class SampleEncoding {
 struct WavFormat {
   SampleEncoding encoding = SampleEncoding::signedPcm16;
   std::uint16_t channelCount = 0;
-  std::uint32_t sampleRate = 0;    // Hz
+  std::uint32_t sampleRate = 0;  // Hz
   std::uint16_t bytesPerSample = 0;
   std::uint16_t bytesPerFrame = 0;  // one sample of every channel
 };

@@ -43,7 +43,9 @@ constexpr char kUsage[] =
     "  -h       print this text\n"
     "  reads PCM (8, 16, 24, 32 bits) and IEEE float (32, 64 bits) at 44100 Hz\n";
 
-ToolError usageError(const std::string& problem) { return ToolError(problem, kStatusFailure, true); }
+ToolError usageError(const std::string& problem) {
+  return ToolError(problem, kStatusFailure, true);
+}
 
 // A file that is not one wavdump reads: named, with what is wrong.
 ToolError unusableFile(const std::string& path, const std::string& problem) {
@@ -97,7 +99,8 @@ void dump(const ParsedArguments& args) {
   errno = 0;
   in.open(path, std::ios::binary);
   if (!in.is_open())
-    throw unusableFile(path, std::string("cannot open: ") + (errno != 0 ? std::strerror(errno) : "unknown error"));
+    throw unusableFile(
+        path, std::string("cannot open: ") + (errno != 0 ? std::strerror(errno) : "unknown error"));
 
   auto parsed = vowelstart::wav::readWavHeader(in);
   if (const auto* failure = std::get_if<WavError>(&parsed)) {
@@ -106,10 +109,12 @@ void dump(const ParsedArguments& args) {
   }
   const WavHeader& header = std::get<WavHeader>(parsed);
   if (header.format.sampleRate != kRequiredSampleRate)
-    throw unusableFile(path, "sample rate is " + std::to_string(header.format.sampleRate) + " Hz; only " +
-                                 std::to_string(kRequiredSampleRate) + " Hz is supported");
+    throw unusableFile(path, "sample rate is " + std::to_string(header.format.sampleRate) +
+                                 " Hz; only " + std::to_string(kRequiredSampleRate) +
+                                 " Hz is supported");
   if (channel > header.format.channelCount)
-    throw unusableFile(path, "channel " + std::to_string(channel) + " does not exist (the file has " +
+    throw unusableFile(path, "channel " + std::to_string(channel) +
+                                 " does not exist (the file has " +
                                  std::to_string(header.format.channelCount) + ")");
 
   errno = 0;

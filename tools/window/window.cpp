@@ -23,14 +23,20 @@ const std::string kUsage =
     "  usage:\n"
     "       window [ options ] [ infile ] > stdout\n"
     "  options:\n"
-    "       -l l  : frame length of input  [" + std::to_string(kDefaultLength) + "]\n"
+    "       -l l  : frame length of input  [" +
+    std::to_string(kDefaultLength) +
+    "]\n"
     "       -L L  : frame length of output [l]\n"
-    "       -n n  : type of normalization  [" + std::to_string(kDefaultNormalization) + "]\n"
+    "       -n n  : type of normalization  [" +
+    std::to_string(kDefaultNormalization) +
+    "]\n"
     "                 0 none\n"
     "                 1 normalize by power\n"
     "                 2 normalize by magnitude\n"
     "                 (any other value: none)\n"
-    "       -w w  : type of window         [" + std::to_string(kDefaultType) + "]\n"
+    "       -w w  : type of window         [" +
+    std::to_string(kDefaultType) +
+    "]\n"
     "                 0 (Blackman)\n"
     "                 1 (Hamming)\n"
     "                 2 (Hanning)\n"
@@ -69,7 +75,8 @@ void windowMain(const ParsedArguments& args) {
   checkFrameLength(outputLength, "output frame length (-L)");
   if (type < 0 || type > 5) throw ToolError("unknown window type " + std::to_string(type));
 
-  const std::vector<double> window = makeWindow(static_cast<WindowType>(type), length, normalizationOf(normalization));
+  const std::vector<double> window =
+      makeWindow(static_cast<WindowType>(type), length, normalizationOf(normalization));
 
   const InputFile input = openInput(args.inputPath);
   FloatReader reader(input.stream(), input.name());

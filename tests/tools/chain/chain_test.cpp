@@ -17,10 +17,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using vowelstart::test_support::ProcessRun;
 using vowelstart::test_support::readFile;
 using vowelstart::test_support::runProcess;
 using vowelstart::test_support::ScratchDir;
-using vowelstart::test_support::ProcessRun;
 
 const fs::path kOurTools = TOOLS_BIN_DIR;
 const fs::path kSptkTools = SPTK_BIN_DIR;
@@ -50,7 +50,8 @@ std::string runChain(const fs::path& dspTools, const fs::path& work) {
   fs::path input = "/dev/null";
   for (std::size_t i = 0; i < stages.size(); ++i) {
     const fs::path output = work / ("stage" + std::to_string(i));
-    const ProcessRun run = runProcess(stages[i].program, stages[i].args, {.input = input, .output = output});
+    const ProcessRun run =
+        runProcess(stages[i].program, stages[i].args, {.input = input, .output = output});
     EXPECT_EQ(run.status, 0) << stages[i].program.string() << ": " << run.err;
     input = output;
   }

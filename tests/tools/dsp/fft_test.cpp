@@ -22,7 +22,8 @@ std::vector<LongComplex> directDft(const std::vector<double>& re, const std::vec
   std::vector<LongComplex> result(size);
   for (std::size_t k = 0; k < size; ++k)
     for (std::size_t n = 0; n < size; ++n) {
-      const long double angle = -2.0L * std::numbers::pi_v<long double> * static_cast<long double>((n * k) % size) /
+      const long double angle = -2.0L * std::numbers::pi_v<long double> *
+                                static_cast<long double>((n * k) % size) /
                                 static_cast<long double>(size);
       result[k] += LongComplex(re[n], im[n]) * LongComplex(std::cos(angle), std::sin(angle));
     }
@@ -48,8 +49,12 @@ TEST_P(ComplexFftTest, MatchesDirectDft) {
   fft.transform(re, im);
   const double scale = 1000.0 * std::sqrt(static_cast<double>(size));
   for (std::size_t k = 0; k < size; ++k) {
-    EXPECT_NEAR(re[k], static_cast<double>(expected[k].real()), 1e-12 * scale * static_cast<double>(size)) << k;
-    EXPECT_NEAR(im[k], static_cast<double>(expected[k].imag()), 1e-12 * scale * static_cast<double>(size)) << k;
+    EXPECT_NEAR(re[k], static_cast<double>(expected[k].real()),
+                1e-12 * scale * static_cast<double>(size))
+        << k;
+    EXPECT_NEAR(im[k], static_cast<double>(expected[k].imag()),
+                1e-12 * scale * static_cast<double>(size))
+        << k;
   }
 }
 
@@ -77,7 +82,9 @@ struct RealCase {
 };
 
 // Listings and test names show the case as "size512_signal300".
-void PrintTo(const RealCase& c, std::ostream* out) { *out << "size" << c.size << "_signal" << c.signalLength; }
+void PrintTo(const RealCase& c, std::ostream* out) {
+  *out << "size" << c.size << "_signal" << c.signalLength;
+}
 
 class RealFftMagnitudeTest : public ::testing::TestWithParam<RealCase> {};
 
@@ -97,16 +104,17 @@ TEST_P(RealFftMagnitudeTest, MatchesDirectDftMagnitude) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RealFftMagnitudeTest,
-                         ::testing::Values(RealCase{8, 8}, RealCase{8, 5}, RealCase{16, 16}, RealCase{512, 300},
-                                           RealCase{4096, 2048}, RealCase{4096, 4096}),
+                         ::testing::Values(RealCase{8, 8}, RealCase{8, 5}, RealCase{16, 16},
+                                           RealCase{512, 300}, RealCase{4096, 2048},
+                                           RealCase{4096, 4096}),
                          [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 TEST(SptkSineTable, HasExactZerosWhereSptkPutsThem) {
   const std::vector<double> table = sptkSineTable(16);
   ASSERT_EQ(table.size(), 13u);
   EXPECT_EQ(table[0], 0.0);
-  EXPECT_EQ(table[4], 1.0);   // sin(pi/2), the cosine of index 0
-  EXPECT_EQ(table[8], 0.0);   // sin(pi) would be 1.2e-16; SPTK sets 0
+  EXPECT_EQ(table[4], 1.0);  // sin(pi/2), the cosine of index 0
+  EXPECT_EQ(table[8], 0.0);  // sin(pi) would be 1.2e-16; SPTK sets 0
   EXPECT_EQ(table[12], -1.0);
 }
 

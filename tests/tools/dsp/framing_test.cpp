@@ -55,18 +55,20 @@ TEST_P(FramerTest, StreamedFramesEqualTheDefinition) {
     VectorSource source(samples);
     Framer framer(params);
     std::vector<float> frames;
-    while (framer.next(source)) frames.insert(frames.end(), framer.frame().begin(), framer.frame().end());
+    while (framer.next(source))
+      frames.insert(frames.end(), framer.frame().begin(), framer.frame().end());
     EXPECT_EQ(frames, referenceFrames(samples, params)) << (centred ? "centred" : "not centred");
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, FramerTest,
-    ::testing::Values(FramingCase{8, 3, 0}, FramingCase{8, 3, 1}, FramingCase{8, 3, 3}, FramingCase{8, 3, 4},
-                      FramingCase{8, 3, 5}, FramingCase{8, 3, 9}, FramingCase{8, 3, 25}, FramingCase{8, 8, 17},
-                      FramingCase{8, 11, 1}, FramingCase{8, 11, 7}, FramingCase{8, 11, 8}, FramingCase{8, 11, 30},
-                      FramingCase{7, 2, 20}, FramingCase{1, 1, 5}, FramingCase{1, 4, 9}, FramingCase{4096, 441, 10000},
-                      FramingCase{4096, 441, 100}),
+    ::testing::Values(FramingCase{8, 3, 0}, FramingCase{8, 3, 1}, FramingCase{8, 3, 3},
+                      FramingCase{8, 3, 4}, FramingCase{8, 3, 5}, FramingCase{8, 3, 9},
+                      FramingCase{8, 3, 25}, FramingCase{8, 8, 17}, FramingCase{8, 11, 1},
+                      FramingCase{8, 11, 7}, FramingCase{8, 11, 8}, FramingCase{8, 11, 30},
+                      FramingCase{7, 2, 20}, FramingCase{1, 1, 5}, FramingCase{1, 4, 9},
+                      FramingCase{4096, 441, 10000}, FramingCase{4096, 441, 100}),
     [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 // 1 s at 44.1 kHz in the program's frames (4096 samples, one every 256): 173.

@@ -66,7 +66,8 @@ struct DctCase {
 
 // Listings and test names show the case as "n16_fft_spill1000000".
 void PrintTo(const DctCase& c, std::ostream* out) {
-  *out << "n" << c.channels << (c.direct ? "_direct" : "_fft") << "_spill" << static_cast<long long>(c.spill);
+  *out << "n" << c.channels << (c.direct ? "_direct" : "_fft") << "_spill"
+       << static_cast<long long>(c.spill);
 }
 
 class SptkDctTest : public ::testing::TestWithParam<DctCase> {};
@@ -86,14 +87,16 @@ TEST_P(SptkDctTest, RealPartIsTheDctTwo) {
       sum += logs[static_cast<std::size_t>(i)] *
              std::cos(std::numbers::pi_v<long double> * k * (2 * i + 1) / (2.0L * n));
     const long double scale = std::sqrt((k == 0 ? 1.0L : 2.0L) / n);
-    EXPECT_NEAR(coefficients[static_cast<std::size_t>(k)], static_cast<double>(scale * sum), 1e-12 + 1e-14 * spill)
+    EXPECT_NEAR(coefficients[static_cast<std::size_t>(k)], static_cast<double>(scale * sum),
+                1e-12 + 1e-14 * spill)
         << "k=" << k;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SptkDctTest,
-                         ::testing::Values(DctCase{30, true, 0.0}, DctCase{30, true, 1e6}, DctCase{16, false, 0.0},
-                                           DctCase{16, false, 1e6}, DctCase{16, true, 1e6}, DctCase{2, false, 5.0},
+                         ::testing::Values(DctCase{30, true, 0.0}, DctCase{30, true, 1e6},
+                                           DctCase{16, false, 0.0}, DctCase{16, false, 1e6},
+                                           DctCase{16, true, 1e6}, DctCase{2, false, 5.0},
                                            DctCase{1, false, 5.0}),
                          [](const auto& info) { return ::testing::PrintToString(info.param); });
 
@@ -117,7 +120,8 @@ TEST(MfccAnalyzer, ReproducesSptkOnASine) {
   MfccAnalyzer analyzer(params);
   std::vector<float> record(4096);
   for (std::size_t n = 0; n < record.size(); ++n)
-    record[n] = static_cast<float>(1000.0 * std::sin(2.0 * std::numbers::pi * static_cast<double>(n) / 100.0));
+    record[n] = static_cast<float>(
+        1000.0 * std::sin(2.0 * std::numbers::pi * static_cast<double>(n) / 100.0));
   std::vector<float> out(analyzer.outputSize());
   ASSERT_EQ(out.size(), 32u);
   analyzer.analyze(record, out);
@@ -136,7 +140,8 @@ TEST(MfccAnalyzer, ReproducesSptkChainOnATone) {
   const std::vector<float> samples = vowelstart::test_support::sine(44100, 440.0, 16000.0);
   vowelstart::test_support::VectorSource source(samples);
   Framer framer({4096, 256, true});
-  const std::vector<double> window = makeWindow(WindowType::blackman, 4096, WindowNormalization::power);
+  const std::vector<double> window =
+      makeWindow(WindowType::blackman, 4096, WindowNormalization::power);
   MfccAnalyzer analyzer(chainParams());
   std::vector<float> windowed(4096);
   std::vector<std::vector<float>> frames;
@@ -180,11 +185,18 @@ TEST(MfccParams, RefusesWhatSptkLeavesUndefined) {
   };
   EXPECT_FALSE(withChange([](MfccParams&) {}));
   EXPECT_TRUE(withChange([](MfccParams& p) { p.recordLength = 0; }));
-  EXPECT_TRUE(withChange([](MfccParams& p) { p.recordLength = 3; }));          // FFT of 4
-  EXPECT_TRUE(withChange([](MfccParams& p) { p.fftLength = 1000; }));          // not a power of two
-  EXPECT_TRUE(withChange([](MfccParams& p) { p.fftLength = 128; }));           // shorter than the record
-  EXPECT_TRUE(withChange([](MfccParams& p) { p.recordLength = 1; p.fftLength = 8; }));  // Hamming of 1 value
-  EXPECT_FALSE(withChange([](MfccParams& p) { p.recordLength = 1; p.fftLength = 8; p.hammingWindow = false; }));
+  EXPECT_TRUE(withChange([](MfccParams& p) { p.recordLength = 3; }));  // FFT of 4
+  EXPECT_TRUE(withChange([](MfccParams& p) { p.fftLength = 1000; }));  // not a power of two
+  EXPECT_TRUE(withChange([](MfccParams& p) { p.fftLength = 128; }));   // shorter than the record
+  EXPECT_TRUE(withChange([](MfccParams& p) {
+    p.recordLength = 1;
+    p.fftLength = 8;
+  }));  // Hamming of 1 value
+  EXPECT_FALSE(withChange([](MfccParams& p) {
+    p.recordLength = 1;
+    p.fftLength = 8;
+    p.hammingWindow = false;
+  }));
   EXPECT_TRUE(withChange([](MfccParams& p) { p.samplingRateKHz = 0; }));
   EXPECT_TRUE(withChange([](MfccParams& p) { p.channelCount = 0; }));
   EXPECT_TRUE(withChange([](MfccParams& p) { p.order = -1; }));

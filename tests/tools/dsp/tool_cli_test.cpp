@@ -24,7 +24,9 @@ struct CliCase {
 
 void PrintTo(const CliCase& c, std::ostream* out) { *out << c.name; }
 
-std::string toolPath(const std::string& tool) { return std::string(VOWELSTART_TOOL_DIR) + "/" + tool; }
+std::string toolPath(const std::string& tool) {
+  return std::string(VOWELSTART_TOOL_DIR) + "/" + tool;
+}
 
 class ToolCliTest : public ::testing::TestWithParam<CliCase> {};
 
@@ -41,24 +43,57 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ToolCliTest,
     ::testing::Values(
         CliCase{"frame_unknown_option", "frame", {"-x"}, 1, "frame: invalid option '-x'", true},
-        CliCase{"window_unknown_option", "window", {"-l", "16", "-q", "in"}, 1, "window: invalid option '-q'", true},
+        CliCase{"window_unknown_option",
+                "window",
+                {"-l", "16", "-q", "in"},
+                1,
+                "window: invalid option '-q'",
+                true},
         CliCase{"mfcc_unknown_option", "mfcc", {"-Z"}, 1, "mfcc: invalid option '-Z'", true},
         CliCase{"lone_dash", "frame", {"-"}, 1, "invalid option '-'", true},
         CliCase{"frame_help", "frame", {"-h"}, 0, " frame - extract frame", true},
         CliCase{"mfcc_help_states_difference", "mfcc", {"-h"}, 0, "are written as 0", true},
         CliCase{"wavdump_help", "wavdump", {"-h"}, 0, "usage: wavdump", true},
-        CliCase{"frame_missing_file", "frame", {"/nonexistent/input"}, 2, "frame: cannot open file '/nonexistent/input': No such file or directory", false},
-        CliCase{"window_missing_file", "window", {"/nonexistent/input"}, 2, "cannot open file", false},
-        CliCase{"mfcc_missing_file", "mfcc", {"-l", "16", "/nonexistent/input"}, 2, "cannot open file", false},
+        CliCase{"frame_missing_file",
+                "frame",
+                {"/nonexistent/input"},
+                2,
+                "frame: cannot open file '/nonexistent/input': No such file or directory",
+                false},
+        CliCase{
+            "window_missing_file", "window", {"/nonexistent/input"}, 2, "cannot open file", false},
+        CliCase{"mfcc_missing_file",
+                "mfcc",
+                {"-l", "16", "/nonexistent/input"},
+                2,
+                "cannot open file",
+                false},
         CliCase{"missing_value", "frame", {"-l"}, 1, "option -l needs a value", true},
-        CliCase{"not_a_number", "frame", {"-l", "abc"}, 1, "option -l needs a whole number, not 'abc'", false},
+        CliCase{"not_a_number",
+                "frame",
+                {"-l", "abc"},
+                1,
+                "option -l needs a whole number, not 'abc'",
+                false},
         CliCase{"not_a_real", "mfcc", {"-a", "0.9x"}, 1, "option -a needs a number", false},
-        CliCase{"zero_period", "frame", {"-p", "0"}, 1, "frame period (-p) must be at least 1", false},
+        CliCase{
+            "zero_period", "frame", {"-p", "0"}, 1, "frame period (-p) must be at least 1", false},
         CliCase{"window_type", "window", {"-w", "6"}, 1, "unknown window type 6", false},
-        CliCase{"fft_not_power_of_two", "mfcc", {"-l", "1000", "-L", "1000"}, 1, "power of two", false},
+        CliCase{
+            "fft_not_power_of_two", "mfcc", {"-l", "1000", "-L", "1000"}, 1, "power of two", false},
         CliCase{"three_extras", "mfcc", {"-E", "-0", "-E"}, 1, "at most two values", false},
-        CliCase{"huge_frame", "frame", {"-l", "2000000000"}, 1, "frame length (-l) must be 1 to", false},
-        CliCase{"huge_channel_count", "mfcc", {"-n", "2147483647"}, 1, "mel channels (-n) must be 1 to", false}),
+        CliCase{"huge_frame",
+                "frame",
+                {"-l", "2000000000"},
+                1,
+                "frame length (-l) must be 1 to",
+                false},
+        CliCase{"huge_channel_count",
+                "mfcc",
+                {"-n", "2147483647"},
+                1,
+                "mel channels (-n) must be 1 to",
+                false}),
     [](const ::testing::TestParamInfo<CliCase>& info) { return std::string(info.param.name); });
 
 // Each tool with the words that make it read the file `input`, and what it
@@ -105,7 +140,8 @@ const std::string kFloats = floatBytes(std::vector<float>(5000, 1.0f));
 INSTANTIATE_TEST_SUITE_P(
     Tools, ToolStreamFailure,
     ::testing::Values(StreamCase{"wavdump", {"-f"}, wav_fixture::mono16(std::vector<int>(5000, 1))},
-                      StreamCase{"frame", {"-l", "256"}, kFloats}, StreamCase{"window", {"-l", "256"}, kFloats},
+                      StreamCase{"frame", {"-l", "256"}, kFloats},
+                      StreamCase{"window", {"-l", "256"}, kFloats},
                       StreamCase{"mfcc", {"-l", "256"}, kFloats}),
     [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.tool); });
 
@@ -113,7 +149,8 @@ TEST(ToolStreams, FileArgumentAndStandardInputGiveTheSameOutput) {
   const ScratchDir dir;
   const auto input = dir.path() / "in.f32";
   std::vector<float> samples(3000);
-  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>((i * 7919) % 1000) - 500.0f;
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<float>((i * 7919) % 1000) - 500.0f;
   writeFile(input, floatBytes(samples) + "xy");  // a trailing partial value is ignored
   for (const char* tool : {"frame", "window", "mfcc"}) {
     const ProcessRun fromFile = runProcess(toolPath(tool), {"-l", "256", input.string()});

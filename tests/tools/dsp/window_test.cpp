@@ -17,12 +17,18 @@ struct WindowCase {
 
 const char* nameOf(WindowType type) {
   switch (type) {
-    case WindowType::blackman: return "blackman";
-    case WindowType::hamming: return "hamming";
-    case WindowType::hanning: return "hanning";
-    case WindowType::bartlett: return "bartlett";
-    case WindowType::trapezoid: return "trapezoid";
-    case WindowType::rectangular: return "rectangular";
+    case WindowType::blackman:
+      return "blackman";
+    case WindowType::hamming:
+      return "hamming";
+    case WindowType::hanning:
+      return "hanning";
+    case WindowType::bartlett:
+      return "bartlett";
+    case WindowType::trapezoid:
+      return "trapezoid";
+    case WindowType::rectangular:
+      return "rectangular";
   }
   return "unknown";
 }
@@ -50,16 +56,19 @@ TEST_P(WindowTest, IsSymmetricWithEndsAtTheFirstAndLastValue) {
   const std::vector<double> w = makeWindow(type, length, WindowNormalization::none);
   for (int i = 0; i < length; ++i) EXPECT_NEAR(w[i], w[length - 1 - i], 1e-12) << i;
   const double maximum = *std::max_element(w.begin(), w.end());
-  EXPECT_NEAR(maximum, 1.0, type == WindowType::bartlett || type == WindowType::trapezoid ? 0.01 : 1e-3);
+  EXPECT_NEAR(maximum, 1.0,
+              type == WindowType::bartlett || type == WindowType::trapezoid ? 0.01 : 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, WindowTest,
-    ::testing::Values(WindowCase{WindowType::blackman, 4096}, WindowCase{WindowType::blackman, 255},
-                      WindowCase{WindowType::hamming, 256}, WindowCase{WindowType::hanning, 1001},
-                      WindowCase{WindowType::bartlett, 257}, WindowCase{WindowType::trapezoid, 1001},
-                      WindowCase{WindowType::rectangular, 16}),
-    [](const auto& info) { return ::testing::PrintToString(info.param); });
+INSTANTIATE_TEST_SUITE_P(Types, WindowTest,
+                         ::testing::Values(WindowCase{WindowType::blackman, 4096},
+                                           WindowCase{WindowType::blackman, 255},
+                                           WindowCase{WindowType::hamming, 256},
+                                           WindowCase{WindowType::hanning, 1001},
+                                           WindowCase{WindowType::bartlett, 257},
+                                           WindowCase{WindowType::trapezoid, 1001},
+                                           WindowCase{WindowType::rectangular, 16}),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 TEST(Window, BlackmanUsesDenominatorLengthMinusOne) {
   const std::vector<double> w = makeWindow(WindowType::blackman, 5, WindowNormalization::none);

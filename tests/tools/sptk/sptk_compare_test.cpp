@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "sample_source.h"
 #include "process_runner.h"
+#include "sample_source.h"
 #include "tools/dsp/framing.h"
 #include "tools/dsp/window.h"
 
@@ -101,7 +101,8 @@ std::vector<float> vowel(std::size_t count) {
 std::vector<float> windowedFrames(const std::vector<float>& signal, int length, int period) {
   VectorSource source(signal);
   dsp::Framer framer(FramingParams{length, period, true});
-  const std::vector<double> window = dsp::makeWindow(dsp::WindowType::blackman, length, dsp::WindowNormalization::power);
+  const std::vector<double> window =
+      dsp::makeWindow(dsp::WindowType::blackman, length, dsp::WindowNormalization::power);
   std::vector<float> records;
   while (framer.next(source))
     for (std::size_t i = 0; i < window.size(); ++i)
@@ -119,7 +120,8 @@ void PrintTo(const Input& input, std::ostream* out) { *out << input.name; }
 
 const std::vector<Input>& inputs() {
   static const std::vector<Input> table = {
-      {"noise_sigma30_partial_record", [](std::size_t l) { return floatBytes(noise(6 * l + 123, 30.0, 1)); }},
+      {"noise_sigma30_partial_record",
+       [](std::size_t l) { return floatBytes(noise(6 * l + 123, 30.0, 1)); }},
       {"noise_sigma3000", [](std::size_t l) { return floatBytes(noise(6 * l, 3000.0, 2)); }},
       {"noise_sigma30000", [](std::size_t l) { return floatBytes(noise(6 * l, 30000.0, 3)); }},
       {"sine_440Hz", [](std::size_t l) { return floatBytes(sine(6 * l, 440.0, 16000.0)); }},
@@ -131,7 +133,8 @@ const std::vector<Input>& inputs() {
          const int length = static_cast<int>(l);
          return floatBytes(windowedFrames(vowel(6 * l), length, std::max(1, length / 8)));
        }},
-      {"shorter_than_half_a_frame", [](std::size_t) { return floatBytes(sine(37, 440.0, 1000.0)); }},
+      {"shorter_than_half_a_frame",
+       [](std::size_t) { return floatBytes(sine(37, 440.0, 1000.0)); }},
       {"empty", [](std::size_t) { return std::string(); }},
       {"two_and_a_half_records_and_stray_bytes",
        [](std::size_t l) { return floatBytes(noise(5 * l / 2, 1000.0, 4)) + "\x01\x02\x03"; }},
@@ -159,7 +162,8 @@ int optionValue(const std::vector<std::string>& args, const std::string& option,
 
 std::size_t recordLength(const std::vector<std::string>& args) {
   for (const std::string& arg : args)
-    if (arg.rfind("-l", 0) == 0 && arg.size() > 2) return static_cast<std::size_t>(std::atoi(arg.c_str() + 2));
+    if (arg.rfind("-l", 0) == 0 && arg.size() > 2)
+      return static_cast<std::size_t>(std::atoi(arg.c_str() + 2));
   return static_cast<std::size_t>(optionValue(args, "-l", 256));
 }
 
@@ -216,10 +220,12 @@ std::string describe(float value) {
   const std::size_t common = std::min(ourValues.size(), sptkValues.size());
   for (std::size_t i = 0; i < common; ++i)
     if (std::bit_cast<std::uint32_t>(ourValues[i]) != std::bit_cast<std::uint32_t>(sptkValues[i]))
-      return ::testing::AssertionFailure() << "value " << i << " differs: ours " << describe(ourValues[i])
-                                           << ", SPTK " << describe(sptkValues[i]);
-  return ::testing::AssertionFailure() << "ours has " << ours.size() << " bytes, SPTK's " << sptk.size()
-                                       << "; the first " << common << " values are the same";
+      return ::testing::AssertionFailure()
+             << "value " << i << " differs: ours " << describe(ourValues[i]) << ", SPTK "
+             << describe(sptkValues[i]);
+  return ::testing::AssertionFailure()
+         << "ours has " << ours.size() << " bytes, SPTK's " << sptk.size() << "; the first "
+         << common << " values are the same";
 }
 
 class FrameVsSptk : public SptkComparison {};
@@ -246,7 +252,8 @@ TEST_P(MfccVsSptk, SameBitsAndZeroFromIndexN) {
   const std::vector<float> sptk = bytesToFloats(out.sptk);
   const int order = optionValue(args, "-m", 12);
   const int channels = optionValue(args, "-n", 20);
-  const auto extras = static_cast<int>(std::count(args.begin(), args.end(), "-E") + std::count(args.begin(), args.end(), "-0"));
+  const auto extras = static_cast<int>(std::count(args.begin(), args.end(), "-E") +
+                                       std::count(args.begin(), args.end(), "-0"));
   const int width = order + extras;
   std::size_t sameBits = 0;
   for (std::size_t i = 0; i < ours.size(); ++i) {
@@ -300,7 +307,8 @@ const std::vector<OptionSet> kWindowOptions = {
 };
 
 std::vector<std::string> chainMfcc(std::vector<std::string> extra = {}) {
-  std::vector<std::string> args = {"-l", "4096", "-f", "44", "-m", "30", "-n", "30", "-c", "15", "-w", "0"};
+  std::vector<std::string> args = {"-l", "4096", "-f", "44", "-m", "30",
+                                   "-n", "30",   "-c", "15", "-w", "0"};
   args.insert(args.end(), extra.begin(), extra.end());
   return args;
 }
@@ -331,15 +339,22 @@ const std::vector<OptionSet> kMfccOptions = {
     {"n12_lifter22", {"-l", "1000", "-m", "12", "-n", "12", "-s", "22.05"}},
     {"length_4095_no_lifter", {"-l", "4095", "-f", "44", "-m", "24", "-n", "24", "-c", "0"}},
     {"pre_emphasis_floor", {"-l", "256", "-m", "20", "-n", "20", "-a", "0.5", "-e", "50"}},
-    {"no_pre_emphasis_low_floor", {"-l", "1024", "-m", "20", "-n", "20", "-a", "0", "-e", "0.001", "-c", "7"}},
+    {"no_pre_emphasis_low_floor",
+     {"-l", "1024", "-m", "20", "-n", "20", "-a", "0", "-e", "0.001", "-c", "7"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, FrameVsSptk,
-                         ::testing::Combine(::testing::ValuesIn(kFrameOptions), ::testing::ValuesIn(inputs())), caseName);
+                         ::testing::Combine(::testing::ValuesIn(kFrameOptions),
+                                            ::testing::ValuesIn(inputs())),
+                         caseName);
 INSTANTIATE_TEST_SUITE_P(Table, WindowVsSptk,
-                         ::testing::Combine(::testing::ValuesIn(kWindowOptions), ::testing::ValuesIn(inputs())), caseName);
+                         ::testing::Combine(::testing::ValuesIn(kWindowOptions),
+                                            ::testing::ValuesIn(inputs())),
+                         caseName);
 INSTANTIATE_TEST_SUITE_P(Table, MfccVsSptk,
-                         ::testing::Combine(::testing::ValuesIn(kMfccOptions), ::testing::ValuesIn(inputs())), caseName);
+                         ::testing::Combine(::testing::ValuesIn(kMfccOptions),
+                                            ::testing::ValuesIn(inputs())),
+                         caseName);
 
 }  // namespace
 }  // namespace vowelstart::test_support

@@ -40,7 +40,8 @@ ReadResult readChannel(const std::string& bytes, std::uint16_t channel) {
   WavChannelReader reader(in, header, channel);
   ReadResult result;
   std::vector<float> block;
-  while (reader.readBlock(block) > 0) result.samples.insert(result.samples.end(), block.begin(), block.end());
+  while (reader.readBlock(block) > 0)
+    result.samples.insert(result.samples.end(), block.begin(), block.end());
   return result;
 }
 
@@ -57,42 +58,69 @@ std::vector<int> ramp(int count) {
   return values;
 }
 
-std::vector<float> asFloats(const std::vector<int>& values) { return {values.begin(), values.end()}; }
+std::vector<float> asFloats(const std::vector<int>& values) {
+  return {values.begin(), values.end()};
+}
 
 const std::string kStereoFrames = pcm16({1, -1, 2, -2, 3, -3});
 
 std::vector<AcceptedCase> acceptedCases() {
   return {
       {"Pcm16", mono16({0, 1000, -32768, 32767}), 0, {0, 1000, -32768, 32767}},
-      {"Pcm8IsUnsignedAroundHalf", riff({fmt(1, 1, 8), data(std::string("\x80\x00\xFF\x81", 4))}), 0,
+      {"Pcm8IsUnsignedAroundHalf",
+       riff({fmt(1, 1, 8), data(std::string("\x80\x00\xFF\x81", 4))}),
+       0,
        {0, -32768, 32512, 256}},
-      {"Pcm24", riff({fmt(1, 1, 24), data(le24(256) + le24(-8388608) + le24(8388607) + le24(-1))}), 0,
+      {"Pcm24",
+       riff({fmt(1, 1, 24), data(le24(256) + le24(-8388608) + le24(8388607) + le24(-1))}),
+       0,
        {1, -32768, 32767.99609375f, -0.00390625f}},
       {"Pcm32",
        riff({fmt(1, 1, 32), data(le32(65536000) + le32(0x80000000u) + le32(1) + le32(0x7FFFFFFF))}),
-       0, {1000, -32768, 1.0f / 65536, 32768}},
-      {"Float32IsScaledNotClipped", riff({fmt(3, 1, 32), data(float32({0.5f, -1.0f, 1000.0f / 32768, 2.0f}))}),
-       0, {16384, -32768, 1000, 65536}},
+       0,
+       {1000, -32768, 1.0f / 65536, 32768}},
+      {"Float32IsScaledNotClipped",
+       riff({fmt(3, 1, 32), data(float32({0.5f, -1.0f, 1000.0f / 32768, 2.0f}))}),
+       0,
+       {16384, -32768, 1000, 65536}},
       {"Float64OutOfFloatRangeIsInfinite",
-       riff({fmt(3, 1, 64), data(float64({0.25, 1000.0 / 32768, 1e300, -1e300}))}), 0,
+       riff({fmt(3, 1, 64), data(float64({0.25, 1000.0 / 32768, 1e300, -1e300}))}),
+       0,
        {8192, 1000, kInfinity, -kInfinity}},
-      {"ExtensiblePcmSecondChannel", riff({{"fmt ", extensibleFmtBody(1, 2, 16)}, data(kStereoFrames)}), 1,
+      {"ExtensiblePcmSecondChannel",
+       riff({{"fmt ", extensibleFmtBody(1, 2, 16)}, data(kStereoFrames)}),
+       1,
        {-1, -2, -3}},
-      {"ExtensibleFloat", riff({{"fmt ", extensibleFmtBody(3, 1, 32)}, data(float32({-0.5f}))}), 0,
+      {"ExtensibleFloat",
+       riff({{"fmt ", extensibleFmtBody(3, 1, 32)}, data(float32({-0.5f}))}),
+       0,
        {-16384}},
       {"LongerFmtChunk", riff({{"fmt ", fmtBody(1, 1, 16) + le16(0)}, data(pcm16({7}))}), 0, {7}},
       {"OddUnknownChunksArePadded",
-       riff({{"LIST", "abc"}, fmt(1, 1, 16), {"junk", "x"}, data(pcm16({5, 6}))}), 0, {5, 6}},
+       riff({{"LIST", "abc"}, fmt(1, 1, 16), {"junk", "x"}, data(pcm16({5, 6}))}),
+       0,
+       {5, 6}},
       {"ThirdOfThreeChannels", riff({fmt(1, 3, 16), data(pcm16({1, 2, 3, 4, 5, 6}))}), 2, {3, 6}},
-      {"DataEndsBeforeItsSize", riff({fmt(1, 1, 16), {"data", pcm16({1, 2, 3}), 100}}), 0, {1, 2, 3}},
-      {"StreamingSizeReadsToTheEnd", riff({fmt(1, 1, 16), {"data", pcm16({4, 5}), 0xFFFFFFFF}}), 0,
+      {"DataEndsBeforeItsSize",
+       riff({fmt(1, 1, 16), {"data", pcm16({1, 2, 3}), 100}}),
+       0,
+       {1, 2, 3}},
+      {"StreamingSizeReadsToTheEnd",
+       riff({fmt(1, 1, 16), {"data", pcm16({4, 5}), 0xFFFFFFFF}}),
+       0,
        {4, 5}},
-      {"TrailingPartialFrameIsDropped", riff({fmt(1, 2, 16), {"data", kStereoFrames.substr(0, 10), {}, false}}),
-       0, {1, 2}},
+      {"TrailingPartialFrameIsDropped",
+       riff({fmt(1, 2, 16), {"data", kStereoFrames.substr(0, 10), {}, false}}),
+       0,
+       {1, 2}},
       {"TruncatedMidFrameIsDropped",
-       riff({fmt(1, 2, 16), {"data", kStereoFrames.substr(0, 7), 0xFFFFFFFF, false}}), 1, {-1}},
+       riff({fmt(1, 2, 16), {"data", kStereoFrames.substr(0, 7), 0xFFFFFFFF, false}}),
+       1,
+       {-1}},
       {"DataSizeStopsBeforeLaterChunks",
-       riff({fmt(1, 1, 16), data(pcm16({8, 9})), {"LIST", pcm16({10, 11})}}), 0, {8, 9}},
+       riff({fmt(1, 1, 16), data(pcm16({8, 9})), {"LIST", pcm16({10, 11})}}),
+       0,
+       {8, 9}},
       {"EmptyData", riff({fmt(1, 1, 16), data("")}), 0, {}},
       {"SeveralBlocks", mono16(ramp(100000)), 0, asFloats(ramp(100000))},
   };
@@ -138,7 +166,8 @@ TEST(WavFile, AcceptsEveryFuzzSeed) {
 
 // Every cut of a valid file is refused or read as a prefix of its samples.
 TEST(WavFile, EveryTruncationIsRefusedOrAPrefix) {
-  const std::string file = riff({{"LIST", "abc"}, {"fmt ", extensibleFmtBody(1, 2, 16)}, data(kStereoFrames)});
+  const std::string file =
+      riff({{"LIST", "abc"}, {"fmt ", extensibleFmtBody(1, 2, 16)}, data(kStereoFrames)});
   const std::vector<float> full = {1, 2, 3};
   for (std::size_t length = 0; length <= file.size(); ++length) {
     const ReadResult result = readChannel(file.substr(0, length), 0);

@@ -12,9 +12,9 @@ namespace {
 
 using namespace wav_fixture;
 using vowelstart::test_support::floatBytes;
+using vowelstart::test_support::ProcessRun;
 using vowelstart::test_support::runProcess;
 using vowelstart::test_support::ScratchDir;
-using vowelstart::test_support::ProcessRun;
 using vowelstart::test_support::writeFile;
 
 const std::string kWavdump = WAVDUMP_PATH;
@@ -36,7 +36,8 @@ class WavdumpCli : public testing::Test {
 };
 
 TEST_F(WavdumpCli, WritesTheChosenChannelAsNativeFloats) {
-  const std::string file = put("stereo.wav", riff({fmt(1, 2, 16), data(pcm16({1000, -7, 2, 32767}))}));
+  const std::string file =
+      put("stereo.wav", riff({fmt(1, 2, 16), data(pcm16({1000, -7, 2, 32767}))}));
   const ProcessRun second = wavdump({"-2", "-f", file});
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(second.err, "");
@@ -77,18 +78,19 @@ TEST_P(WavdumpUsage, PrintsTheProblemAndUsageWithStatus1) {
   const ProcessRun run = wavdump(GetParam().args);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err.rfind(std::string(GetParam().firstLine) + "\nusage: wavdump", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.rfind(std::string(GetParam().firstLine) + "\nusage: wavdump", 0), 0u)
+      << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Wavdump, WavdumpUsage,
-    testing::Values(UsageCase{"NoArguments", {}, "wavdump: missing -f FILE"},
-                    UsageCase{"NoFile", {"-1", "-f"}, "wavdump: missing -f FILE"},
-                    UsageCase{"NoDashF", {"-1", "ok.wav"}, "wavdump: missing -f FILE"},
-                    UsageCase{"UnknownOption", {"-x", "-f", "ok.wav"}, "wavdump: invalid option -x"},
-                    UsageCase{"ChannelZero", {"-0", "-f", "ok.wav"}, "wavdump: invalid option -0"},
-                    UsageCase{"ChannelNotANumber", {"-1a", "-f", "ok.wav"},
-                              "wavdump: invalid option -1a"}),
+    testing::Values(
+        UsageCase{"NoArguments", {}, "wavdump: missing -f FILE"},
+        UsageCase{"NoFile", {"-1", "-f"}, "wavdump: missing -f FILE"},
+        UsageCase{"NoDashF", {"-1", "ok.wav"}, "wavdump: missing -f FILE"},
+        UsageCase{"UnknownOption", {"-x", "-f", "ok.wav"}, "wavdump: invalid option -x"},
+        UsageCase{"ChannelZero", {"-0", "-f", "ok.wav"}, "wavdump: invalid option -0"},
+        UsageCase{"ChannelNotANumber", {"-1a", "-f", "ok.wav"}, "wavdump: invalid option -1a"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusalCase {
@@ -132,22 +134,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "compressed or unknown format tag 0x0002 (only PCM and IEEE float are read)"},
         RefusalCase{"MuLaw", riff({fmt(7, 1, 8), data("")}), "-1",
                     "compressed or unknown format tag 0x0007 (only PCM and IEEE float are read)"},
-        RefusalCase{"ExtensibleTooShort", riff({{"fmt ", fmtBody(0xFFFE, 1, 16) + le16(0)}, data("")}),
-                    "-1", "extensible fmt chunk is 18 bytes, needs 40"},
-        RefusalCase{"ExtensibleAdpcm", riff({{"fmt ", extensibleFmtBody(2, 1, 16)}, data("")}), "-1",
+        RefusalCase{"ExtensibleTooShort",
+                    riff({{"fmt ", fmtBody(0xFFFE, 1, 16) + le16(0)}, data("")}), "-1",
+                    "extensible fmt chunk is 18 bytes, needs 40"},
+        RefusalCase{"ExtensibleAdpcm", riff({{"fmt ", extensibleFmtBody(2, 1, 16)}, data("")}),
+                    "-1",
                     "compressed or unknown format tag 0x0002 (only PCM and IEEE float are read)"},
         RefusalCase{"ExtensibleForeignGuid",
-                    riff({{"fmt ", fmtBody(0xFFFE, 1, 16) + le16(22) + le16(16) + le32(0) + le32(1) +
-                                       std::string(12, 'x')},
+                    riff({{"fmt ", fmtBody(0xFFFE, 1, 16) + le16(22) + le16(16) + le32(0) +
+                                       le32(1) + std::string(12, 'x')},
                           data("")}),
                     "-1", "unsupported extensible subformat (not PCM or IEEE float)"},
         RefusalCase{"Pcm12Bits", riff({fmt(1, 1, 12), data("")}), "-1",
                     "unsupported PCM sample size of 12 bits (8, 16, 24 or 32 are read)"},
         RefusalCase{"Float16Bits", riff({fmt(3, 1, 16), data("")}), "-1",
                     "unsupported float sample size of 16 bits (32 or 64 are read)"},
-        RefusalCase{"ZeroChannels", riff({fmt(1, 0, 16), data("")}), "-1", "fmt chunk gives 0 channels"},
-        RefusalCase{"WrongBlockAlign", riff({{"fmt ", fmtBody(1, 2, 16, kRate, 3)}, data("")}), "-1",
-                    "fmt block align is 3, expected 4 for 2 channels of 16 bits"},
+        RefusalCase{"ZeroChannels", riff({fmt(1, 0, 16), data("")}), "-1",
+                    "fmt chunk gives 0 channels"},
+        RefusalCase{"WrongBlockAlign", riff({{"fmt ", fmtBody(1, 2, 16, kRate, 3)}, data("")}),
+                    "-1", "fmt block align is 3, expected 4 for 2 channels of 16 bits"},
         RefusalCase{"Rate48000", riff({{"fmt ", fmtBody(1, 1, 16, 48000)}, data(pcm16({1}))}), "-1",
                     "sample rate is 48000 Hz; only 44100 Hz is supported"},
         RefusalCase{"MissingChannel", riff({fmt(1, 2, 16), data(pcm16({1, 2}))}), "-3",
