@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 # missing: this script installs them.
 export CI="${CI:-true}"
 bash scripts/install-test-deps.sh
+bash scripts/check-format.sh
 cmake --workflow --preset ci
 # The DSP loops without their AVX2 clones, against SPTK (about 1.5 min).
 cmake --workflow --preset baseline
