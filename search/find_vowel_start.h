@@ -1,10 +1,11 @@
 // Where does the vowel around a time point begin?
 //
 // The search compares every frame of a narrow range around the point (range 2:
-// searchRange2 frames either side) with every frame of a wide range (range 1:
-// searchRange1 frames either side), by the root mean square difference of
-// their MFCC vectors. Row r of the distance block stands for frame
-// range1Begin + r, column c for frame range2Begin + c.
+// frames point - searchRange2 to point + searchRange2 - 1) with every frame of
+// a wide range (range 1: the same with searchRange1), each cut to the frames
+// that exist, by the root mean square difference of their MFCC vectors. Row
+// r of the distance block stands for frame range1Begin + r, column c for
+// frame range2Begin + c.
 //
 // Each column then votes: its threshold is thresholdCoef times its mean
 // distance to all of range 1, and it walks back in time from its own frame
