@@ -24,10 +24,10 @@ namespace e2e {
 
 // The state a caller hands the program, beyond its arguments.
 struct RunSetup {
-  std::vector<int> closedDescriptors;  // of 0, 1 and 2: closed when it starts
-  std::vector<int> ignoredSignals;     // left ignored when it starts
-  std::filesystem::path output;        // standard output, e.g. /dev/full; empty: captured
-  bool outputReaderGone = false;       // standard output a pipe that nobody reads
+  std::vector<int> closedDescriptors{};  // of 0, 1 and 2: closed when it starts
+  std::vector<int> ignoredSignals{};     // left ignored when it starts
+  std::filesystem::path output{};        // standard output, e.g. /dev/full; empty: captured
+  bool outputReaderGone = false;         // standard output a pipe that nobody reads
   // Standard output a non-blocking pipe whose reader never reads.
   bool outputNonBlockingUnread = false;
   // Sent to the program once a "hang" fixture stage runs; 0: none.

@@ -154,33 +154,6 @@ TEST(HelpAndVersion, GoToStandardOutputWithStatusZero) {
 
 // --- refused settings and time points, failing tool chains --------------------
 
-// What a caller hands over besides the arguments (see e2e::RunSetup).
-e2e::RunSetup closing(int fd) {
-  e2e::RunSetup setup;
-  setup.closedDescriptors = {fd};
-  return setup;
-}
-e2e::RunSetup ignoring(int signal) {
-  e2e::RunSetup setup;
-  setup.ignoredSignals = {signal};
-  return setup;
-}
-e2e::RunSetup writingTo(const char* path) {
-  e2e::RunSetup setup;
-  setup.output = path;
-  return setup;
-}
-e2e::RunSetup readerGone(std::vector<int> ignored) {
-  e2e::RunSetup setup;
-  setup.ignoredSignals = std::move(ignored);
-  setup.outputReaderGone = true;
-  return setup;
-}
-e2e::RunSetup nonBlockingUnreadOutput() {
-  e2e::RunSetup setup;
-  setup.outputNonBlockingUnread = true;
-  return setup;
-}
 // On Windows the chain runs through cmd.exe, which reports no stage's own
 // status but the last one's; a stage's failure shows there only by what it
 // wrote to stderr.
@@ -285,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"makeMFCC(): ", "mfcc", "status 3: mfcc: deliberate failure"},
                     {},
                     Platforms::PosixOnly,
-                    ignoring(SIGPIPE)},
+                    {.ignoredSignals = {SIGPIPE}}},
         // Warnings wait for a run that succeeds: a failure stays one line.
         FailureCase{"NoWarningsBeforeAFailure",
                     kPassingTools,
@@ -523,17 +496,6 @@ std::vector<std::string> manyPoints() {
   args.insert(args.end(), 20000, "0.03");
   return args;
 }
-e2e::RunSetup signalledWhileHanging(int signal) {
-  e2e::RunSetup setup;
-  setup.signalWhenHanging = signal;
-  return setup;
-}
-e2e::RunSetup readOnlyWorkDir() {
-  e2e::RunSetup setup;
-  setup.readOnlyWorkDir = true;
-  return setup;
-}
-
 const std::vector<std::string> kHangingFirstStage = {"hang", "pass", "pass", "pass"};
 const std::string kCannotWrite = "vowelstart: cannot write the results: ";
 
@@ -545,80 +507,85 @@ INSTANTIATE_TEST_SUITE_P(
             "ChildSignalIgnored",
             kPassingTools,
             {"missing.wav", "0.7"},
-            ignoring(SIGCHLD),
+            {.ignoredSignals = {SIGCHLD}},
             "-1",
             1,
             "makeMFCC(): tools/wavdump exited with status 2: wavdump: cannot open missing.wav\n"},
         ProcessCase{"InputClosed",
                     kPassingTools,
                     {"features.bin", "0.03"},
-                    closing(0),
+                    {.closedDescriptors = {0}},
                     "0.011610\n",
                     0,
                     ""},
         ProcessCase{"OutputClosed",
                     kPassingTools,
                     {"features.bin", "0.03"},
-                    closing(1),
+                    {.closedDescriptors = {1}},
                     "",
                     1,
                     kCannotWrite + "Bad file descriptor\n"},
         ProcessCase{"ErrorClosed",
                     kPassingTools,
                     {"features.bin", "0.03"},
-                    closing(2),
+                    {.closedDescriptors = {2}},
                     "0.011610\n",
                     0,
                     ""},
         ProcessCase{"OutputFull",
                     kPassingTools,
                     {"features.bin", "0.03"},
-                    writingTo("/dev/full"),
+                    {.output = "/dev/full"},
                     "",
                     1,
                     kCannotWrite + "No space left on device\n"},
         ProcessCase{"ImageToFullOutput",
                     kPassingTools,
                     {"-g", "features.bin", "0.03"},
-                    writingTo("/dev/full"),
+                    {.output = "/dev/full"},
                     "",
                     1,
                     kCannotWrite + "No space left on device\n"},
         ProcessCase{"ReaderGoneWithBrokenPipeIgnored",
                     kPassingTools,
                     {"features.bin", "0.03"},
-                    readerGone({SIGPIPE}),
+                    {.ignoredSignals = {SIGPIPE}, .outputReaderGone = true},
                     "",
                     1,
                     kCannotWrite + "Broken pipe\n"},
         ProcessCase{"ReaderGone",
                     kPassingTools,
                     {"features.bin", "0.03"},
-                    readerGone({}),
+                    {.outputReaderGone = true},
                     "",
                     128 + SIGPIPE,
                     ""},
         // A full pipe that the caller made non-blocking cannot take the rest.
-        ProcessCase{"NonBlockingOutputFull", kPassingTools, manyPoints(), nonBlockingUnreadOutput(),
-                    "", 1, kCannotWrite + "Resource temporarily unavailable\n"},
+        ProcessCase{"NonBlockingOutputFull",
+                    kPassingTools,
+                    manyPoints(),
+                    {.outputNonBlockingUnread = true},
+                    "",
+                    1,
+                    kCannotWrite + "Resource temporarily unavailable\n"},
         ProcessCase{"TerminatedWhileAStageHangs",
                     kHangingFirstStage,
                     {"features.bin", "0.03"},
-                    signalledWhileHanging(SIGTERM),
+                    {.signalWhenHanging = SIGTERM},
                     "",
                     128 + SIGTERM,
                     ""},
         ProcessCase{"InterruptedWhileAStageHangs",
                     kHangingFirstStage,
                     {"features.bin", "0.03"},
-                    signalledWhileHanging(SIGINT),
+                    {.signalWhenHanging = SIGINT},
                     "",
                     128 + SIGINT,
                     ""},
         ProcessCase{"HungUpWhileAStageHangs",
                     kHangingFirstStage,
                     {"features.bin", "0.03"},
-                    signalledWhileHanging(SIGHUP),
+                    {.signalWhenHanging = SIGHUP},
                     "",
                     128 + SIGHUP,
                     ""},
@@ -626,7 +593,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProcessCase{"KilledWhileAStageHangs",
                     kHangingFirstStage,
                     {"features.bin", "0.03"},
-                    signalledWhileHanging(SIGKILL),
+                    {.signalWhenHanging = SIGKILL},
                     "",
                     128 + SIGKILL,
                     "",
@@ -634,7 +601,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProcessCase{"ReadOnlyCurrentFolder",
                     kPassingTools,
                     {"features.bin", "0.03"},
-                    readOnlyWorkDir(),
+                    {.readOnlyWorkDir = true},
                     "0.011610\n",
                     0,
                     ""},
@@ -666,7 +633,7 @@ TEST(WindowsOutput, AFailedWriteFailsTheRun) {
   for (const bool image : {false, true}) {
     std::vector<std::string> args = {"-d", "tools", "-m", "1", "features.bin", "0.03"};
     if (image) args.insert(args.begin(), "-g");
-    const ProgramRun run = workspace.run(args, writingTo("/dev/full"));
+    const ProgramRun run = workspace.run(args, {.output = "/dev/full"});
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, StartsWith(kCannotWrite));
     EXPECT_EQ(run.err.find(lines("\n")), run.err.size() - lines("\n").size()) << run.err;
@@ -682,7 +649,7 @@ TEST(WindowsJob, EndingTheProgramEndsAHangingStage) {
   Workspace workspace(kHangingFirstStage);
   workspace.features(kBoundary);
   const ProgramRun run =
-      workspace.run({"-d", "tools", "features.bin", "0.03"}, signalledWhileHanging(SIGKILL));
+      workspace.run({"-d", "tools", "features.bin", "0.03"}, {.signalWhenHanging = SIGKILL});
   EXPECT_EQ(run.signal, SIGKILL);
   EXPECT_EQ(run.stagesLeftRunning, 0);
   const fs::path temp = e2e::programTempDir(workspace.temp());
