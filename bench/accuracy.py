@@ -1,0 +1,302 @@
+#!/usr/bin/env python3
+"""Measures how close vowelstart's starts come to labelled vowel onsets.
+
+Reads a CSV file with a header and the columns wav, point and onset (seconds;
+other columns are ignored; a relative wav is taken from the CSV's folder),
+runs vowelstart once per recording with all of its points, as a user would,
+and prints a Markdown table with one row per setting: the number of points
+measured (n), the mean, median and 90th percentile of the absolute error
+(printed start minus labelled onset; the percentile interpolates linearly
+between ranks), the shares within 10, 20 and 50 ms, the mean signed error
+(bias: positive means late) and the points whose run failed.
+
+With --grid it measures every pair of a few frame lengths (-l) and threshold
+coefficients (-t) and prints the rows best first (fewest failures, then the
+smallest mean error), the program's defaults marked. With --by COLUMN each
+setting also gets one row per value of that column of the CSV; with
+--only COLUMN=VALUE[,VALUE...] only the rows with one of those values count
+(repeat it to narrow further). Options
+after -- go to every run of vowelstart (with --grid, all but -l and -t).
+Progress and the program's warnings and failures go to standard error.
+
+Usage: accuracy.py [--program PATH] [--grid] [-j N] [--by COLUMN] [--only COLUMN=VALUES]
+                   CSV [-- options...]
+
+Without --program it runs the build's vowelstart (build/release, then
+build/ci), else the one on PATH. Exit status 0 when the table was printed
+(failed runs are counted in it), 1 on an unusable CSV or command line.
+"""
+
+import argparse
+import csv
+import math
+import os
+import shutil
+import subprocess
+import sys
+import time
+from concurrent.futures import ThreadPoolExecutor, as_completed
+from dataclasses import dataclass, field
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+BUILT_PROGRAMS = [ROOT / "build" / preset / "bin" / "vowelstart" for preset in ("release", "ci")]
+GRID_LENGTHS = ("512", "1024", "2048", "4096")
+GRID_COEFFICIENTS = ("0.4", "0.5", "0.6", "0.7", "0.8", "0.9")
+DEFAULTS = ("-l", "4096", "-t", "0.8")
+WITHIN_MS = (10, 20, 50)
+COLUMNS = ["setting", "n", "MAE ms", "median ms", "p90 ms"] + \
+    [f"within {limit} ms" for limit in WITHIN_MS] + ["bias ms", "failed"]
+
+
+class UsageError(Exception):
+    """A command line or CSV file that cannot be measured."""
+
+
+@dataclass
+class Label:
+    """One labelled point of a recording, with the CSV row it came from."""
+    point: str
+    onset: float
+    row: dict
+
+
+@dataclass
+class Outcome:
+    """What one setting gave: the errors in seconds, and the failed points, by group."""
+    errors: dict = field(default_factory=dict)
+    failed: dict = field(default_factory=dict)
+
+    def add(self, group, error):
+        self.errors.setdefault(group, []).append(error)
+
+    def fail(self, group):
+        self.failed[group] = self.failed.get(group, 0) + 1
+
+
+def read_labels(csv_path, only=()):
+    """The labelled points of a CSV file, by recording, in the file's order;
+    with `only` ((column, allowed values) pairs), the rows that pass them."""
+    recordings = {}
+    try:
+        with open(csv_path, newline="", encoding="utf-8-sig") as file:
+            reader = csv.DictReader(file)
+            missing = {"wav", "point", "onset", *(column for column, _ in only)} - \
+                set(reader.fieldnames or ())
+            if missing:
+                raise UsageError(f"{csv_path}: no column {', '.join(sorted(missing))} in the header")
+            for row in reader:
+                if not any((value or "").strip() for value in row.values()):
+                    continue
+                if any((row[column] or "").strip() not in values for column, values in only):
+                    continue
+                where = f"{csv_path}:{reader.line_num}"
+                point, onset = (row["point"] or "").strip(), (row["onset"] or "").strip()
+                for name, value in (("point", point), ("onset", onset)):
+                    if not is_number(value):
+                        raise UsageError(f"{where}: {name} {value!r} is not a number of seconds")
+                wav = Path(row["wav"].strip())
+                wav = wav if wav.is_absolute() else Path(csv_path).parent / wav
+                recordings.setdefault(wav, []).append(Label(point, float(onset), row))
+    except (OSError, UnicodeDecodeError, csv.Error) as error:
+        raise UsageError(f"{csv_path}: {error}") from error
+    if not recordings:
+        raise UsageError(f"{csv_path}: no labelled points")
+    return recordings
+
+
+def is_number(text):
+    """Whether text is a finite decimal number."""
+    try:
+        return math.isfinite(float(text))
+    except ValueError:
+        return False
+
+
+def find_program(given):
+    """The vowelstart to run: the one given, the build's, or the one on PATH."""
+    if given:
+        if not os.access(given, os.X_OK):
+            raise UsageError(f"{given}: not an executable program")
+        return str(given)
+    for candidate in BUILT_PROGRAMS:
+        if os.access(candidate, os.X_OK):
+            return str(candidate)
+    found = shutil.which("vowelstart")
+    if not found:
+        raise UsageError("no vowelstart in build/release, build/ci or on PATH; give --program")
+    return found
+
+
+def settings_to_run(options, grid):
+    """(label, option list) for each setting to measure."""
+    if not grid:
+        return [(" ".join(options) or "defaults", list(options))]
+    if "-l" in options or "-t" in options:
+        raise UsageError("--grid sets -l and -t itself; give the other options only")
+    settings = []
+    for length in GRID_LENGTHS:
+        for coefficient in GRID_COEFFICIENTS:
+            chosen = list(options) + ["-l", length, "-t", coefficient]
+            label = " ".join(chosen)
+            if (length, coefficient) == (DEFAULTS[1], DEFAULTS[3]):
+                label += " (default)"
+            settings.append((label, chosen))
+    return settings
+
+
+def run_recording(program, options, wav, labels):
+    """Runs vowelstart on one recording; returns (starts or None, messages for stderr)."""
+    command = [program, *options, str(wav), *(label.point for label in labels)]
+    try:
+        result = subprocess.run(command, capture_output=True, text=True, check=False)
+    except OSError as error:
+        return None, [f"{wav}: cannot run {program}: {error}"]
+    messages = [f"{wav}: {line}" for line in result.stderr.splitlines() if line.strip()]
+    lines = result.stdout.splitlines()
+    if result.returncode != 0:
+        return None, messages or [f"{wav}: exit status {result.returncode}"]
+    if len(lines) != len(labels) or not all(is_number(line) for line in lines):
+        return None, messages + [f"{wav}: {len(lines)} lines printed for {len(labels)} points"]
+    return [float(line) for line in lines], messages
+
+
+def group_of(label, by):
+    """The group a point counts in: the value of the --by column, if any."""
+    return None if by is None else (label.row.get(by) or "").strip()
+
+
+def measure(program, settings, recordings, jobs, by):
+    """Runs every setting on every recording; returns ({label: Outcome}, messages)."""
+    outcomes = {label: Outcome() for label, _ in settings}
+    messages = []
+    remaining = {label: len(recordings) for label, _ in settings}
+    started = time.monotonic()
+    with ThreadPoolExecutor(max_workers=jobs) as pool:
+        futures = {pool.submit(run_recording, program, options, wav, labels): (label, labels)
+                   for label, options in settings for wav, labels in recordings.items()}
+        for future in as_completed(futures):
+            label, labels = futures[future]
+            starts, found = future.result()
+            messages += found
+            for index, point in enumerate(labels):
+                if starts is None:
+                    outcomes[label].fail(group_of(point, by))
+                else:
+                    outcomes[label].add(group_of(point, by), starts[index] - point.onset)
+            remaining[label] -= 1
+            if remaining[label] == 0 and len(settings) > 1:
+                done = sum(1 for left in remaining.values() if left == 0)
+                print(f"accuracy: {done}/{len(settings)} settings measured "
+                      f"({time.monotonic() - started:.1f} s): {label}", file=sys.stderr)
+    return outcomes, messages
+
+
+def percentile(values, share):
+    """The value below which `share` of the sorted values lie, interpolated linearly."""
+    position = share * (len(values) - 1)
+    low = math.floor(position)
+    high = min(low + 1, len(values) - 1)
+    return values[low] + (values[high] - values[low]) * (position - low)
+
+
+def summary(errors, failed):
+    """The table's figures for one row, from errors in seconds."""
+    if not errors:
+        return ["0", "", "", ""] + [""] * len(WITHIN_MS) + ["", str(failed)]
+    absolute = sorted(abs(error) * 1000 for error in errors)
+    count = len(absolute)
+    # Errors are read from %f output, so a limit is compared with a margin far
+    # below the printed microsecond.
+    within = [sum(1 for value in absolute if value <= limit + 1e-6) / count
+              for limit in WITHIN_MS]
+    return [str(count), f"{sum(absolute) / count:.1f}", f"{percentile(absolute, 0.5):.1f}",
+            f"{percentile(absolute, 0.9):.1f}"] + [f"{100 * share:.0f}%" for share in within] + \
+        [f"{1000 * sum(errors) / count:+.1f}", str(failed)]
+
+
+def table_rows(outcomes, by):
+    """The table's rows, best setting first."""
+    def overall(outcome):
+        errors = [error for group in outcome.errors.values() for error in group]
+        return errors, sum(outcome.failed.values())
+
+    def rank(item):
+        errors, failed = overall(item[1])
+        mean = sum(abs(error) for error in errors) / len(errors) if errors else math.inf
+        return failed, mean
+
+    rows = []
+    for label, outcome in sorted(outcomes.items(), key=rank):
+        rows.append([label] + summary(*overall(outcome)))
+        if by is not None:
+            for group in sorted(set(outcome.errors) | set(outcome.failed)):
+                rows.append([f"{label}, {by} {group or '(empty)'}"] +
+                            summary(outcome.errors.get(group, []), outcome.failed.get(group, 0)))
+    return rows
+
+
+def markdown(rows):
+    """A Markdown table of the rows under COLUMNS."""
+    lines = ["| " + " | ".join(COLUMNS) + " |", "|---" + "|---:" * (len(COLUMNS) - 1) + "|"]
+    lines += ["| " + " | ".join(row) + " |" for row in rows]
+    return "\n".join(lines)
+
+
+def parse_command_line(argv):
+    """(arguments, vowelstart options): the options are what follows --."""
+    options = []
+    if "--" in argv:
+        at = argv.index("--")
+        argv, options = argv[:at], argv[at + 1:]
+    parser = argparse.ArgumentParser(
+        description=__doc__.split("\n", 1)[0],
+        usage="%(prog)s [--program PATH] [--grid] [-j N] [--by COLUMN] [--only COLUMN=VALUES] "
+              "CSV [-- options...]")
+    parser.add_argument("--program", help="the vowelstart to run (default: the build's, then PATH's)")
+    parser.add_argument("--grid", action="store_true", help="measure a grid of -l and -t values")
+    parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1,
+                        help="runs at once (default: the number of processors)")
+    parser.add_argument("--by", metavar="COLUMN", help="also one row per value of this column")
+    parser.add_argument("--only", metavar="COLUMN=VALUES", action="append", default=[],
+                        type=column_filter, help="only rows whose COLUMN is one of the VALUES")
+    parser.add_argument("csv", help="wav,point,onset per labelled point, with a header")
+    arguments = parser.parse_args(argv)
+    if arguments.jobs < 1:
+        parser.error("-j needs a number of 1 or more")
+    return arguments, options
+
+
+def column_filter(text):
+    """COLUMN=VALUE[,VALUE...] as (column, set of values)."""
+    column, equals, values = text.partition("=")
+    if not equals or not column:
+        raise argparse.ArgumentTypeError(f"{text!r} is not COLUMN=VALUE[,VALUE...]")
+    return column, {value.strip() for value in values.split(",")}
+
+
+def main(argv):
+    arguments, options = parse_command_line(argv)
+    try:
+        recordings = read_labels(arguments.csv, arguments.only)
+        if arguments.by is not None:
+            row = next(iter(recordings.values()))[0].row
+            if arguments.by not in row:
+                raise UsageError(f"{arguments.csv}: no column {arguments.by} for --by")
+        program = find_program(arguments.program)
+        settings = settings_to_run(options, arguments.grid)
+    except UsageError as error:
+        print(f"accuracy: {error}", file=sys.stderr)
+        return 1
+    points = sum(len(labels) for labels in recordings.values())
+    print(f"accuracy: {program}, {points} points in {len(recordings)} recordings, "
+          f"{len(settings)} settings", file=sys.stderr)
+    outcomes, messages = measure(program, settings, recordings, arguments.jobs, arguments.by)
+    for message in sorted(set(messages)):
+        print(f"accuracy: {message}", file=sys.stderr)
+    print(markdown(table_rows(outcomes, arguments.by)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
