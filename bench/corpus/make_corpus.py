@@ -13,8 +13,8 @@ the time n / 22050 s in the WAV file. The point of each vowel is its middle.
 OUTDIR gets the WAV files and corpus.csv with the columns wav, point, onset
 (seconds) and, for reading the results by group: voice, speed (isolated or
 connected, words per minute), vowel and the phoneme before it (espeak-ng's
-names), context (the kind of sound before the vowel), length_ms (the vowel's)
-and rise_ms (where the vowel's low-band energy rises most steeply, relative
+names), context (the kind of sound before the vowel), length_ms (the vowel's),
+short (yes for a vowel under 90 ms) and rise_ms (where the vowel's low-band energy rises most steeply, relative
 to the onset; see check_onsets). A vowel right after another vowel has no
 onset to speak of and is left out.
 
@@ -50,6 +50,7 @@ SYNTH_RATE = 22050
 WAV_RATE = 44100
 LEAD_SECONDS = 0.2  # silence before the first text of a recording
 GAP_SECONDS = {"isolated": 0.3, "connected": 0.4}  # silence after each text
+SHORT_SECONDS = 0.09  # a vowel shorter than this is short (the default frame is 93 ms)
 
 VOICES = {"low": "en-us", "high": "en-us+f3"}
 
@@ -322,6 +323,7 @@ def csv_rows(vowels, wav_names):
             "previous": vowel.previous,
             "context": vowel.context,
             "length_ms": f"{(vowel.end - vowel.start) * 1000 / SYNTH_RATE:.1f}",
+            "short": "yes" if vowel.end - vowel.start < SHORT_SECONDS * SYNTH_RATE else "no",
             "rise_ms": f"{vowel.rise_ms:.1f}",
         })
     return rows
@@ -361,7 +363,7 @@ def main():
         writer = csv.DictWriter(file, fieldnames=list(rows[0]), lineterminator="\n")
         writer.writeheader()
         writer.writerows(rows)
-    short = sum(1 for v in vowels if (v.end - v.start) / SYNTH_RATE < 0.09)
+    short = sum(1 for v in vowels if v.end - v.start < SHORT_SECONDS * SYNTH_RATE)
     pitches = []
     for voice, name in VOICES.items():
         found = [vowel.pitch_hz for vowel in vowels if vowel.recording.voice == voice]
@@ -369,6 +371,12 @@ def main():
             pitches.append(f"{voice} ({name}) {statistics.median(found):.0f} Hz")
     print(f"make_corpus: {len(wav_names)} recordings, {len(vowels)} vowels ({short} under 90 ms) "
           f"in {args.outdir}; median pitch {', '.join(pitches)}", file=sys.stderr)
+    print("make_corpus: where the energy rises, from the onset (ms), by the sound before the "
+          "vowel: count, median, range", file=sys.stderr)
+    for context in sorted({vowel.context for vowel in vowels}):
+        rises = sorted(vowel.rise_ms for vowel in vowels if vowel.context == context)
+        print(f"  {context}: {len(rises)}, {statistics.median(rises):+.1f}, "
+              f"{rises[0]:+.1f} to {rises[-1]:+.1f}", file=sys.stderr)
     return 0
 
 
