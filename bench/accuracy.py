@@ -84,7 +84,8 @@ def read_labels(csv_path, only=()):
             missing = {"wav", "point", "onset", *(column for column, _ in only)} - \
                 set(reader.fieldnames or ())
             if missing:
-                raise UsageError(f"{csv_path}: no column {', '.join(sorted(missing))} in the header")
+                names = ", ".join(sorted(missing))
+                raise UsageError(f"{csv_path}: no column {names} in the header")
             for row in reader:
                 if not any((value or "").strip() for value in row.values()):
                     continue
@@ -253,7 +254,8 @@ def parse_command_line(argv):
         description=__doc__.split("\n", 1)[0],
         usage="%(prog)s [--program PATH] [--grid] [-j N] [--by COLUMN] [--only COLUMN=VALUES] "
               "CSV [-- options...]")
-    parser.add_argument("--program", help="the vowelstart to run (default: the build's, then PATH's)")
+    parser.add_argument("--program",
+                        help="the vowelstart to run (default: the build's, then PATH's)")
     parser.add_argument("--grid", action="store_true", help="measure a grid of -l and -t values")
     parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1,
                         help="runs at once (default: the number of processors)")

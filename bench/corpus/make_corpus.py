@@ -14,11 +14,11 @@ OUTDIR gets the WAV files and corpus.csv with the columns wav, point, onset
 (seconds) and, for reading the results by group: voice, speed (isolated or
 connected, words per minute), vowel and the phoneme before it (espeak-ng's
 names), context (the kind of sound before the vowel), length_ms (the vowel's),
-short (yes for a vowel under 90 ms) and rise_ms (where the vowel's low-band energy rises most steeply, relative
-to the onset; see check_onsets). A vowel right after another vowel has no
-onset to speak of and is left out.
+short (yes for a vowel under 90 ms) and rise_ms (where the vowel's low-band
+energy rises most steeply, relative to the onset; see check_onsets). A vowel
+right after another vowel has no onset to speak of and is left out.
 
-Before anything is written, every onset is checked against the signal
+Before corpus.csv is written, every onset is checked against the signal
 (check_onsets): a wrong truth would make every figure measured on the corpus
 wrong. The script stops with status 1 when a check fails.
 

@@ -91,7 +91,8 @@ class CorpusSlice(unittest.TestCase):
             for shift in (0, -0.006, 0.006):
                 vowels = [(float(row["onset"]) + shift, float(row["point"])) for row in rows]
                 _, problems = maker.check_onsets(self.first / wav, vowels, contexts)
-                self.assertEqual(bool(problems), shift != 0, f"{wav} moved by {shift} s: {problems}")
+                self.assertEqual(bool(problems), shift != 0,
+                                 f"{wav} moved by {shift} s: {problems}")
 
     def test_the_evaluator_measures_every_point(self):
         result = subprocess.run([sys.executable, str(SOURCE / "bench" / "accuracy.py"), "--program",
