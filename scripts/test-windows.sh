@@ -7,6 +7,7 @@
 #   - the end-to-end suite, a Linux program, against vowelstart.exe under wine,
 #   - the real chain: vowelstart.exe and our cross-built tools on the example
 #     recording must print what the Linux build prints,
+#   - the same chain with names in any script (tests/windows/unicode-names.sh),
 # all with wine's temporary folder set to a fresh one with a hostile name.
 # Exits non-zero when anything fails. Needs the packages of
 # scripts/install-test-deps.sh.
@@ -70,6 +71,10 @@ fi
 # The points inside the example's vowels, from examples/README.md.
 bash tests/windows/compare-real-chain.sh "$root/build/ci/bin" "$root/build/mingw/bin" \
   "$root/examples/vowels.wav" 0.29 0.83 1.76 2.70 || failed=1
+# The same chain with Japanese, Korean, accented and non-BMP names for the
+# recording, the tool folder, the program's folder and the temporary folder.
+bash tests/windows/unicode-names.sh "$root/build/mingw/bin" "$root/examples/vowels.wav" \
+  0.29 0.83 1.76 2.70 || failed=1
 if [ -n "$(ls -A "$windows_temp")" ]; then
   echo "test-windows: files left in the temporary folder:" >&2
   ls -A "$windows_temp" >&2
