@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "tools/dsp/vector_clones.h"
+
 namespace vowelstart::dsp {
 namespace {
 
@@ -54,6 +56,13 @@ std::vector<double> makeWindow(WindowType type, int length, WindowNormalization 
   if (normalization != WindowNormalization::none)
     for (double& w : window) w = w / gain;
   return window;
+}
+
+VOWELSTART_VECTOR_CLONES
+void applyWindow(const float* __restrict x, const double* __restrict window, float* __restrict out,
+                 std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    out[i] = static_cast<float>(static_cast<double>(x[i]) * window[i]);
 }
 
 }  // namespace vowelstart::dsp

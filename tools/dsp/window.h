@@ -1,6 +1,7 @@
 // Data windows as SPTK's `window` and `mfcc` compute them, in double.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace vowelstart::dsp {
@@ -24,5 +25,9 @@ enum class WindowNormalization {
 // length - 1 (w[0] and w[length-1] are the window's ends), so length 1 gives
 // NaN, as in SPTK.
 std::vector<double> makeWindow(WindowType type, int length, WindowNormalization normalization);
+
+// out[i] = x[i] * window[i] for i < count, computed in double and rounded to
+// float, as SPTK's window writes it.
+void applyWindow(const float* x, const double* window, float* out, std::size_t count);
 
 }  // namespace vowelstart::dsp

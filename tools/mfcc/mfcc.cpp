@@ -1,8 +1,8 @@
 // mfcc: mel-frequency cepstral coefficients of float32 records (SPTK syntax).
 #include <cstdio>
+#include <span>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "tools/dsp/float_stream.h"
 #include "tools/dsp/mfcc.h"
@@ -116,11 +116,11 @@ void mfccMain(const ParsedArguments& args) {
   const InputFile input = openInput(args.inputPath);
   FloatReader reader(input.stream(), input.name());
   FloatWriter writer(stdout);
-  std::vector<float> record(static_cast<std::size_t>(params.recordLength));
-  std::vector<float> output(analyzer.outputSize());
-  while (reader.read(record) == record.size()) {
-    analyzer.analyze(record, output);
-    writer.write(output);
+  const auto recordLength = static_cast<std::size_t>(params.recordLength);
+  for (;;) {
+    const std::span<const float> record = reader.next(recordLength);
+    if (record.size() < recordLength) break;
+    analyzer.analyze(record, writer.append(analyzer.outputSize()));
   }
   writer.finish();
 }

@@ -1,6 +1,7 @@
 // window: multiplies each record of float32 values by a data window (SPTK syntax).
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -81,13 +82,15 @@ void windowMain(const ParsedArguments& args) {
   const InputFile input = openInput(args.inputPath);
   FloatReader reader(input.stream(), input.name());
   FloatWriter writer(stdout);
-  std::vector<float> record(static_cast<std::size_t>(length));
-  std::vector<float> output(static_cast<std::size_t>(outputLength), 0.0f);
-  const std::size_t windowed = std::min(record.size(), output.size());
-  while (reader.read(record) == record.size()) {
-    for (std::size_t i = 0; i < windowed; ++i)
-      output[i] = static_cast<float>(static_cast<double>(record[i]) * window[i]);
-    writer.write(output);
+  const auto recordLength = static_cast<std::size_t>(length);
+  const auto outputSize = static_cast<std::size_t>(outputLength);
+  const std::size_t windowed = std::min(recordLength, outputSize);
+  for (;;) {
+    const std::span<const float> record = reader.next(recordLength);
+    if (record.size() < recordLength) break;
+    const std::span<float> output = writer.append(outputSize);
+    applyWindow(record.data(), window.data(), output.data(), windowed);
+    std::fill(output.begin() + static_cast<std::ptrdiff_t>(windowed), output.end(), 0.0f);
   }
   writer.finish();
 }

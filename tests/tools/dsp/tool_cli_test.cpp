@@ -2,12 +2,15 @@
 // rules they share (docs/tools.md, "Common behaviour").
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "process_runner.h"
+#include "tools/dsp/float_stream.h"
 #include "wav_fixture.h"
 
 namespace vowelstart::test_support {
@@ -160,6 +163,91 @@ TEST(ToolStreams, FileArgumentAndStandardInputGiveTheSameOutput) {
     EXPECT_EQ(fromFile.out, fromStdin.out) << tool;
   }
 }
+
+// The read and write system calls made so far by this process and by the
+// children it has waited for (Linux adds a child's counts to its parent's
+// when the child is reaped).
+struct SystemCalls {
+  std::uint64_t reads = 0;
+  std::uint64_t writes = 0;
+};
+
+SystemCalls systemCallsSoFar() {
+  std::ifstream io("/proc/self/io");
+  SystemCalls calls;
+  std::string name;
+  std::uint64_t value = 0;
+  while (io >> name >> value) {
+    if (name == "syscr:") calls.reads = value;
+    if (name == "syscw:") calls.writes = value;
+  }
+  return calls;
+}
+
+// A tool fed `inputBytes` from a file, writing `outputBytes` (to /dev/null).
+struct BufferCase {
+  const char* name;
+  const char* tool;
+  std::vector<std::string> argsBefore;  // the input path follows them
+  std::string input;
+  std::size_t outputBytes;
+};
+
+void PrintTo(const BufferCase& c, std::ostream* out) { *out << c.name; }
+
+class ToolBuffers : public ::testing::TestWithParam<BufferCase> {};
+
+// Each read and write system call moves a whole stream buffer while data
+// flows, so their number follows the bytes moved. A few more calls are
+// allowed for the start (the loader's, a sanitizer's) and the ends of the
+// streams; 4 KiB buffers would make 64 times as many.
+TEST_P(ToolBuffers, MoveAWholeBufferPerSystemCall) {
+  const BufferCase& c = GetParam();
+  const ScratchDir dir;
+  const auto input = dir.path() / "input";
+  writeFile(input, c.input);
+  std::vector<std::string> args = c.argsBefore;
+  args.push_back(input.string());
+  constexpr std::uint64_t kStartAndEnds = 40;
+  const auto buffers = [](std::size_t bytes) { return bytes / dsp::kStreamBufferBytes + 1; };
+
+  const SystemCalls before = systemCallsSoFar();
+  const ProcessRun run = runProcess(toolPath(c.tool), args, {.output = "/dev/null"});
+  const SystemCalls after = systemCallsSoFar();
+  ASSERT_EQ(run.status, 0) << run.err;
+  // wavdump reads its WAV file by a stream of its own, in blocks of 64 KiB.
+  const std::size_t readBuffer =
+      std::string(c.tool) == "wavdump" ? std::size_t{1} << 16 : dsp::kStreamBufferBytes;
+  EXPECT_LE(after.reads - before.reads, c.input.size() / readBuffer + 1 + kStartAndEnds);
+  EXPECT_LE(after.writes - before.writes, buffers(c.outputBytes) + kStartAndEnds);
+}
+
+constexpr std::size_t kRecord = 4096;  // the chain's frame length
+constexpr std::size_t kRecords = 256;
+const std::string kRecordFloats = floatBytes(std::vector<float>(kRecords * kRecord, 100.0f));
+// Four times as many samples for wavdump: as its stream writes 64 KiB blocks,
+// a writer without a buffer of its own would make a quarter of the calls.
+constexpr std::size_t kWavSamples = 4 * kRecords * kRecord;
+const std::string kWav = wav_fixture::mono16(std::vector<int>(kWavSamples, 100));
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, ToolBuffers,
+    ::testing::Values(
+        BufferCase{"wavdump", "wavdump", {"-f"}, kWav, kWavSamples * sizeof(float)},
+        // 16 frames (of 4096 samples, one every 256) out per 4096 samples in.
+        BufferCase{"frame",
+                   "frame",
+                   {"-l", "4096", "-p", "256"},
+                   kRecordFloats,
+                   16 * kRecords* kRecord * sizeof(float)},
+        BufferCase{
+            "window", "window", {"-l", "4096"}, kRecordFloats, kRecords* kRecord * sizeof(float)},
+        BufferCase{"mfcc",
+                   "mfcc",
+                   {"-l", "4096", "-f", "44", "-m", "30", "-n", "30"},
+                   kRecordFloats,
+                   kRecords * 30 * sizeof(float)}),
+    [](const ::testing::TestParamInfo<BufferCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vowelstart::test_support
