@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Times the whole vowelstart program with our feature tools against SPTK 3.9's.
 
-Makes a 4 s and a 30 s recording by looping examples/vowels.wav, then runs
-vowelstart on each, alternating between a tool folder with our four tools and
-one with our wavdump beside SPTK's frame, window and mfcc, and prints the
-median wall time of each and the ratio SPTK/ours. It also runs both feature
-chains directly and checks that their bytes agree everywhere but the last
-coefficient of each frame (SPTK writes a value there, ours 0).
+Makes a 4 s, a 30 s and a 10-minute recording by looping examples/vowels.wav,
+then runs vowelstart on each, alternating between a tool folder with our four
+tools and one with our wavdump beside SPTK's frame, window and mfcc, and
+prints the median wall time of each and the ratio SPTK/ours. It also runs both
+feature chains directly and checks that their bytes agree everywhere but the
+last coefficient of each frame (SPTK writes a value there, ours 0), and runs
+our chain alone to show where its time goes: the user and system time of each
+tool (medians).
 
 With --memory it also reports the peak resident memory of each tool of both
-chains on a 10-minute recording (/usr/bin/time -v).
+chains on the 10-minute recording.
 
 Example:
     bench/compare-chain.py --bin build/ci/bin --runs 15 --memory
@@ -17,7 +19,6 @@ Example:
 
 import argparse
 import os
-import re
 import statistics
 import subprocess
 import sys
@@ -67,22 +68,27 @@ def chain_commands(tool_dir, wav):
     ]
 
 
-def run_pipeline(commands, output, wrap=lambda i, command: command):
+def run_pipeline(commands, output):
     """Runs the commands joined by pipes, the last one's output to `output`;
-    fails if any stage fails."""
+    fails if any stage fails. Returns each stage's resource usage."""
     processes = []
     previous = subprocess.DEVNULL
     for i, command in enumerate(commands):
         last = i == len(commands) - 1
-        process = subprocess.Popen(wrap(i, command), stdin=previous,
+        process = subprocess.Popen(command, stdin=previous,
                                    stdout=output if last else subprocess.PIPE)
         if processes:
             processes[-1].stdout.close()
         processes.append(process)
         previous = process.stdout
+    usages = []
     for command, process in zip(commands, processes):
-        if process.wait() != 0:
+        _, status, usage = os.wait4(process.pid, 0)
+        process.returncode = os.waitstatus_to_exitcode(status)
+        if process.returncode != 0:
             sys.exit(f"{command[0]} failed with status {process.returncode}")
+        usages.append(usage)
+    return usages
 
 
 def chain_features(tool_dir, wav, scratch):
@@ -120,17 +126,19 @@ def time_run(program, tool_dir, wav, points, work):
     return elapsed, result.stdout
 
 
-def peak_memory(tool_dir, wav, scratch):
-    """Maximum resident set size of each stage, in kB."""
-    reports = [scratch / f"time-{tool_dir.name}-{i}" for i in range(4)]
-    wrap = lambda i, command: ["/usr/bin/time", "-v", "-o", str(reports[i])] + command
+def stage_usage(tool_dir, wav, runs):
+    """The median user and system time (ms) and the largest peak resident
+    memory (kB) of each stage of the chain, run `runs` times into /dev/null."""
+    samples = []
     with open(os.devnull, "wb") as sink:
-        run_pipeline(chain_commands(tool_dir, wav), sink, wrap)
-    peaks = []
-    for report in reports:
-        match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", report.read_text())
-        peaks.append(int(match.group(1)))
-    return peaks
+        for _ in range(runs):
+            samples.append(run_pipeline(chain_commands(tool_dir, wav), sink))
+    stages = []
+    for i in range(len(samples[0])):
+        stages.append((statistics.median(run[i].ru_utime * 1000 for run in samples),
+                       statistics.median(run[i].ru_stime * 1000 for run in samples),
+                       max(run[i].ru_maxrss for run in samples)))
+    return stages
 
 
 def main():
@@ -140,9 +148,12 @@ def main():
                              "(default: build/ci/bin)")
     parser.add_argument("--sptk", type=Path, default=SPTK_DIR,
                         help=f"folder of SPTK 3.9's frame, window, mfcc (default: {SPTK_DIR})")
-    parser.add_argument("--runs", type=int, default=10, help="timed runs of each chain (default: 10)")
+    parser.add_argument("--runs", type=int, default=10,
+                        help="timed runs of each program on 4 s and 30 s (default: 10)")
+    parser.add_argument("--long-runs", type=int, default=3,
+                        help="timed runs of each program on 10 minutes (default: 3)")
     parser.add_argument("--memory", action="store_true",
-                        help="also report each tool's peak memory on a 10-minute recording")
+                        help="also report each tool's peak memory on the 10-minute recording")
     args = parser.parse_args()
 
     bin_dir = args.bin.resolve()
@@ -163,10 +174,12 @@ def main():
         work = scratch / "work"
         work.mkdir()
 
-        print(f"program: {program}, {args.runs} runs each, alternating; "
-              f"default settings (-l {FRAME_LENGTH} -p {FRAME_PERIOD} -m {MFCC_DIM})")
+        print(f"program: {program}, alternating ours and SPTK's; "
+              f"default settings (-l {FRAME_LENGTH} -p {FRAME_PERIOD} -m {MFCC_DIM}); "
+              f"medians of {args.runs} runs ({args.long_runs} on 600 s)")
         all_identical = True
-        for seconds in (4, 30):
+        for seconds in (4, 30, 600):
+            runs = args.long_runs if seconds >= 600 else args.runs
             wav = scratch / f"vowels-{seconds}s.wav"
             points = [str(p) for p in make_looped(EXAMPLE, seconds, wav)]
 
@@ -180,7 +193,7 @@ def main():
             time_run(program, sptk, wav, points, work)
             times = {"ours": [], "sptk": []}
             printed = {}
-            for _ in range(args.runs):
+            for _ in range(runs):
                 for name, tool_dir in (("ours", ours), ("sptk", sptk)):
                     elapsed, printed[name] = time_run(program, tool_dir, wav, points, work)
                     times[name].append(elapsed)
@@ -190,15 +203,18 @@ def main():
             print(f"{seconds:>3} s, {len(points)} points: ours {median_ours * 1000:8.1f} ms, "
                   f"SPTK {median_sptk * 1000:8.1f} ms, SPTK/ours {median_sptk / median_ours:5.2f}; "
                   f"features {features}; printed start times {same_times}")
+            stages = stage_usage(ours, wav, max(3, runs))
+            print("      our chain alone, user + system ms: " + ", ".join(
+                f"{tool} {user:.0f} + {system:.0f}" for tool, (user, system, _) in
+                zip(("wavdump", "frame", "window", "mfcc"), stages)))
 
-        if args.memory:
-            wav = scratch / "vowels-600s.wav"
-            make_looped(EXAMPLE, 600, wav)
-            print("peak resident memory on 600 s (kB):")
-            for name, tool_dir in (("ours", ours), ("SPTK", sptk)):
-                peaks = peak_memory(tool_dir, wav, scratch)
-                print(f"  {name:<5}" + "  ".join(f"{tool} {kb}" for tool, kb in
-                                                zip(("wavdump", "frame", "window", "mfcc"), peaks)))
+            if args.memory and seconds >= 600:
+                print("      peak resident memory (kB):")
+                for name, tool_dir in (("ours", ours), ("SPTK", sptk)):
+                    peaks = [peak for _, _, peak in stage_usage(tool_dir, wav, 1)]
+                    print(f"        {name:<5}" + "  ".join(
+                        f"{tool} {kb}" for tool, kb in
+                        zip(("wavdump", "frame", "window", "mfcc"), peaks)))
 
     return 0 if all_identical else 1
 

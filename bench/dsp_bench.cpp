@@ -10,6 +10,7 @@
 #include "tools/dsp/dct.h"
 #include "tools/dsp/fft.h"
 #include "tools/dsp/framing.h"
+#include "tools/dsp/mel_filterbank.h"
 #include "tools/dsp/mfcc.h"
 #include "tools/dsp/window.h"
 
@@ -54,6 +55,23 @@ void dctDirect(benchmark::State& state) {
 }
 BENCHMARK(dctDirect)->Arg(30);
 
+// The chain's filterbank (fs 44 kHz, FFT 8192, 30 channels) over a spectrum.
+void melFilterbank(benchmark::State& state) {
+  const std::vector<float> samples = testSignal(4096);
+  std::vector<double> signal(samples.begin(), samples.end());
+  RealFftMagnitude fft(8192);
+  std::vector<double> magnitude(4096);
+  fft.compute(signal, magnitude);
+  const MelFilterbank filterbank(8192, 44000.0, 30);
+  std::vector<double> channels(32);
+  for (auto _ : state) {
+    filterbank.apply(magnitude, channels);
+    benchmark::DoNotOptimize(channels.data());
+  }
+}
+BENCHMARK(melFilterbank);
+
+// One record with the chain's settings; argument 1 adds the energy (-E).
 void mfccRecord(benchmark::State& state) {
   MfccParams params;
   params.recordLength = 4096;
@@ -61,6 +79,7 @@ void mfccRecord(benchmark::State& state) {
   params.order = 30;
   params.channelCount = 30;
   params.lifter = 15;
+  params.extraCount = static_cast<int>(state.range(0));
   MfccAnalyzer analyzer(params);
   const std::vector<float> record = testSignal(4096);
   std::vector<float> out(analyzer.outputSize());
@@ -69,7 +88,7 @@ void mfccRecord(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
 }
-BENCHMARK(mfccRecord);
+BENCHMARK(mfccRecord)->Arg(0)->Arg(1);
 
 void windowRecord(benchmark::State& state) {
   const std::vector<double> window =

@@ -11,27 +11,6 @@
 namespace vowelstart::dsp {
 namespace {
 
-// One stage with half-span h: in every block of 2h values, pair p = j with
-// q = j + h. SPTK's butterfly: the sum stays, the difference is rotated.
-VOWELSTART_VECTOR_CLONES
-void butterflyStage(double* re, double* im, std::size_t size, std::size_t h,
-                    const double* __restrict cosines, const double* __restrict sines) {
-  for (std::size_t base = 0; base < size; base += 2 * h) {
-    double* __restrict reP = re + base;
-    double* __restrict imP = im + base;
-    double* __restrict reQ = re + base + h;
-    double* __restrict imQ = im + base + h;
-    for (std::size_t j = 0; j < h; ++j) {
-      const double t1 = reP[j] - reQ[j];
-      const double t2 = imP[j] - imQ[j];
-      reP[j] = reP[j] + reQ[j];
-      imP[j] = imP[j] + imQ[j];
-      reQ[j] = cosines[j] * t1 + sines[j] * t2;
-      imQ[j] = cosines[j] * t2 - sines[j] * t1;
-    }
-  }
-}
-
 // Four doubles at a time, with the compiler's vector extension: each lane
 // performs exactly the scalar operation (the baseline build splits it into
 // two SSE2 halves).
@@ -49,6 +28,30 @@ using Index4 = long long __attribute__((vector_size(32)));
 // two builds of the function.
 inline void load(Double4& v, const double* p) { std::memcpy(&v, p, sizeof v); }
 inline void store(double* p, const Double4& v) { std::memcpy(p, &v, sizeof v); }
+
+// SPTK's butterfly pairs p = j with q = j + h in every block of 2h values; the
+// sum stays at p, the difference is rotated into q. The stage with half-span
+// 4: each block of 8 values holds its four pairs side by side, one vector each.
+VOWELSTART_VECTOR_CLONES
+void butterflyStageSpan4(double* re, double* im, std::size_t size, const double* cosines,
+                         const double* sines) {
+  Double4 wc, ws;
+  load(wc, cosines);
+  load(ws, sines);
+  for (std::size_t base = 0; base < size; base += 8) {
+    Double4 xp, yp, xq, yq;
+    load(xp, re + base);
+    load(yp, im + base);
+    load(xq, re + base + 4);
+    load(yq, im + base + 4);
+    const Double4 t1 = xp - xq;
+    const Double4 t2 = yp - yq;
+    store(re + base, xp + xq);
+    store(im + base, yp + yq);
+    store(re + base + 4, wc * t1 + ws * t2);
+    store(im + base + 4, wc * t2 - ws * t1);
+  }
+}
 
 // Two stages at once, half-spans h and h/2 (h >= 8): the same butterflies as
 // two calls of butterflyStage, with half the passes over memory.
@@ -259,7 +262,7 @@ void ComplexFft::transformInto(std::span<double> re, std::span<double> im, std::
     twiddle += h + h / 2;
   }
   if (h == 4) {
-    butterflyStage(r, i, size_, h, stageCos_.data() + twiddle, stageSin_.data() + twiddle);
+    butterflyStageSpan4(r, i, size_, stageCos_.data() + twiddle, stageSin_.data() + twiddle);
     twiddle += h;
     h /= 2;
   }

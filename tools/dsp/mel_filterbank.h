@@ -8,6 +8,7 @@
 // to the channels, and it enters the DCT, so we compute it too.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -29,12 +30,22 @@ class MelFilterbank {
   static double mel(double frequencyHz);
 
  private:
+  // The sums run in this many lanes side by side (see apply()).
+  static constexpr std::size_t kLanes = 4;
+
   int channelCount_;
-  // Bins k with firstBin_[c] <= k < firstBin_[c + 1] lie between mel points
-  // c - 1 and c: on the falling side of channel c and the rising side of c + 1.
+  // Bins k with firstBin_[s] <= k < firstBin_[s + 1] (segment s) lie between
+  // mel points s - 1 and s: on the falling side of channel s and the rising
+  // side of s + 1.
   std::vector<std::size_t> firstBin_;
-  std::vector<double> fallingWeight_;  // per bin: share of channel c
-  std::vector<double> risingWeight_;   // per bin: 1 - fallingWeight, share of channel c + 1
+  std::vector<double> fallingWeight_;  // per bin: share of channel s
+  std::vector<double> risingWeight_;   // per bin: 1 - fallingWeight, share of channel s + 1
+  // Lane i runs segments laneBegin_[i] .. laneEnd_[i] - 1 and gives the
+  // channels of segments from laneOwned_[i] on; a lane's first segment, when
+  // it owns it not, only starts its rising sum.
+  std::array<std::size_t, kLanes> laneBegin_{};
+  std::array<std::size_t, kLanes> laneOwned_{};
+  std::array<std::size_t, kLanes> laneEnd_{};
 };
 
 }  // namespace vowelstart::dsp

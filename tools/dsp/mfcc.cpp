@@ -100,8 +100,13 @@ std::size_t MfccAnalyzer::outputSize() const {
 
 void MfccAnalyzer::analyze(std::span<const float> record, std::span<float> out) {
   const std::size_t length = signal_.size();
-  const double squares = sumOfSquares(record.data(), length);
-  const double energy = squares <= 0.0 ? -1.0e10 : std::log(squares);
+  // The energy's sum is one long chain of dependent additions; it is made
+  // only when -E asks for it.
+  double energy = 0.0;
+  if (params_.extraCount == 2 || (params_.extraCount == 1 && !params_.c0First)) {
+    const double squares = sumOfSquares(record.data(), length);
+    energy = squares <= 0.0 ? -1.0e10 : std::log(squares);
+  }
 
   preEmphasise(record.data(), signal_.data(), length, params_.preEmphasis,
                hamming_.empty() ? nullptr : hamming_.data());
