@@ -1,10 +1,13 @@
 // What each platform supplies to the feature chain, and nothing more: the
-// feature file's making, and the stages' start and wait. Everything else
+// feature file's making and mapping, and the stages' start and wait. Everything else
 // (the stage table, the first-line capture, the failure's description, the
 // feature file's life) is shared. Implemented once per platform, in
 // chain_platform_posix.cpp and chain_platform_windows.cpp.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "features/feature_file.h"
@@ -18,6 +21,12 @@ extern const char kToolPathSeparator[];
 // Creates the run's private feature file in the system's temporary folder
 // (see feature_file.h). Throws RunFailure naming the folder and the cause.
 FeatureFile createFeatureFile();
+
+// The first `bytes` (> 0) bytes of the feature file, open as `file`, mapped
+// into memory: a mapping costs a fraction of reading the same bytes into
+// memory of our own, whose every page faults in on its first touch. Null
+// where the file cannot be mapped (always on Windows); it is then read.
+std::shared_ptr<const float> mapFeatureFile(std::FILE* file, std::size_t bytes);
 
 // Starts the stages joined by pipes, the first reading the null device and
 // the last writing into featureFile, waits for every one of them, and gives

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -306,6 +307,16 @@ FeatureFile createFeatureFile() {
                      std::strerror(errno));
   file.release();
   return FeatureFile(stream, "", "unnamed feature file in " + folder);
+}
+
+std::shared_ptr<const float> mapFeatureFile(std::FILE* file, std::size_t bytes) {
+  // Populated at once: one call maps every page, where touching them one by
+  // one would fault each in.
+  void* mapped = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, ::fileno(file), 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  return std::shared_ptr<const float>(
+      static_cast<const float*>(mapped),
+      [bytes](const float* values) { ::munmap(const_cast<float*>(values), bytes); });
 }
 
 std::vector<StageEnd> runStages(const std::vector<ToolStage>& stages, FeatureFile& featureFile) {

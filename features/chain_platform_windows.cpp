@@ -146,6 +146,8 @@ OwnedHandle makeKillOnCloseJob() {
 
 }  // namespace
 
+std::shared_ptr<const float> mapFeatureFile(std::FILE*, std::size_t) { return nullptr; }
+
 FeatureFile createFeatureFile() {
   const std::string folder = temporaryFolder();
   for (int attempt = 0; attempt < 100; ++attempt) {

@@ -1,8 +1,10 @@
 #include "features/read_mfcc.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "common/run_failure.h"
+#include "features/chain_platform.h"
 
 namespace vowelstart {
 namespace {
@@ -16,14 +18,16 @@ RunFailure readFailure(const char* what, const std::string& description) {
 MFCCFrames readMFCCFrames(std::FILE* file, std::int32_t frameCount, int mfccDim,
                           const std::string& description) {
   MFCCFrames frames;
-  frames.vectors.reserve(static_cast<std::size_t>(frameCount));
-  const auto rowLength = static_cast<std::size_t>(mfccDim);
-  for (std::int32_t i = 0; i < frameCount; ++i) {
-    std::vector<float>& row = frames.vectors.emplace_back(rowLength);
-    if (std::fread(row.data(), sizeof(float), rowLength, file) < rowLength)
-      throw readFailure("read error", description);
-  }
   frames.frameCount = frameCount;
+  frames.mfccDim = mfccDim;
+  if (frameCount == 0) return frames;
+  const std::size_t count =
+      static_cast<std::size_t>(frameCount) * static_cast<std::size_t>(mfccDim);
+  // Not zero-filled first: the read writes every value.
+  std::shared_ptr<float[]> block(new float[count]);
+  if (std::fread(block.get(), sizeof(float), count, file) < count)
+    throw readFailure("read error", description);
+  frames.values = std::shared_ptr<const float>(block, block.get());
   return frames;
 }
 
@@ -39,6 +43,17 @@ MFCCFrames readMFCC(FeatureFile& featureFile, int mfccDim) {
   // More frames than a 32-bit count could hold would never fit in memory.
   if (frameCount > static_cast<std::uint64_t>(INT32_MAX))
     throw readFailure("too many frames", description);
+  if (frameCount > 0) {
+    const std::size_t bytes =
+        static_cast<std::size_t>(frameCount) * static_cast<std::size_t>(mfccDim) * sizeof(float);
+    if (std::shared_ptr<const float> mapped = mapFeatureFile(file, bytes)) {
+      MFCCFrames frames;
+      frames.frameCount = static_cast<std::int32_t>(frameCount);
+      frames.mfccDim = mfccDim;
+      frames.values = std::move(mapped);
+      return frames;
+    }
+  }
   std::rewind(file);
   return readMFCCFrames(file, static_cast<std::int32_t>(frameCount), mfccDim, description);
 }

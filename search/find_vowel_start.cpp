@@ -57,7 +57,7 @@ Block blockOf(const Ranges& ranges) {
 }
 
 // Root mean square difference of two frames.
-double frameDistance(const std::vector<float>& a, const std::vector<float>& b, int mfccDim) {
+double frameDistance(const float* a, const float* b, int mfccDim) {
   long double sum = 0.0L;
   for (std::size_t k = 0; k < static_cast<std::size_t>(mfccDim); ++k) {
     const long double difference = static_cast<long double>(a[k]) - b[k];
@@ -69,9 +69,9 @@ double frameDistance(const std::vector<float>& a, const std::vector<float>& b, i
 void measureDistances(const Block& block, const MFCCFrames& frames, int mfccDim,
                       Matrix& distMatrix) {
   for (std::size_t r = 0; r < block.rows; ++r) {
-    const auto& wide = frames.vectors[block.firstWide + r];
+    const float* wide = frames.frame(block.firstWide + r);
     for (std::size_t c = 0; c < block.cols; ++c) {
-      distMatrix[r][c] = frameDistance(wide, frames.vectors[block.firstNarrow + c], mfccDim);
+      distMatrix[r][c] = frameDistance(wide, frames.frame(block.firstNarrow + c), mfccDim);
     }
   }
 }

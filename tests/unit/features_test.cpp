@@ -45,7 +45,7 @@ TEST_F(ReadMFCCTest, EmptyFileGivesNoFrames) {
   FeatureFile file = namedFeatureFile(fileWithBytes(0));
   const MFCCFrames frames = readMFCC(file, 30);
   EXPECT_EQ(frames.frameCount, 0);
-  EXPECT_TRUE(frames.vectors.empty());
+  EXPECT_EQ(frames.values, nullptr);
 }
 
 TEST_F(ReadMFCCTest, CutsTheFileIntoWholeFramesAndIgnoresTheRest) {
@@ -54,12 +54,11 @@ TEST_F(ReadMFCCTest, CutsTheFileIntoWholeFramesAndIgnoresTheRest) {
   FeatureFile file = namedFeatureFile(path);
   const MFCCFrames frames = readMFCC(file, 30);
   ASSERT_EQ(frames.frameCount, 2);
-  ASSERT_EQ(frames.vectors.size(), 2u);
-  for (const std::vector<float>& row : frames.vectors) {
-    ASSERT_EQ(row.size(), 30u);
+  ASSERT_EQ(frames.mfccDim, 30);
+  for (std::size_t i = 0; i < 2; ++i) {
     std::vector<float> expected(30);
     in.read(reinterpret_cast<char*>(expected.data()), 120);
-    EXPECT_EQ(std::memcmp(row.data(), expected.data(), 120), 0);
+    EXPECT_EQ(std::memcmp(frames.frame(i), expected.data(), 120), 0);
   }
 }
 
@@ -99,7 +98,7 @@ TEST_F(ReadMFCCTest, TheFeatureFileHasNoNameAndReadsBackWhatWasWritten) {
   ASSERT_EQ(::write(fd, values, sizeof values), static_cast<ssize_t>(sizeof values));
   const MFCCFrames frames = readMFCC(file, 1);
   ASSERT_EQ(frames.frameCount, 3);
-  EXPECT_EQ(frames.vectors[2][0], 7.25f);
+  EXPECT_EQ(frames.frame(2)[0], 7.25f);
 }
 
 TEST_F(ReadMFCCTest, AFeatureFileThatCannotBeMadeNamesTheFolderAndTheCause) {

@@ -13,10 +13,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // One coefficient per frame, so a distance is an absolute difference.
 MFCCFrames oneCoefficientFrames(const std::vector<float>& values) {
-  MFCCFrames frames;
-  frames.frameCount = static_cast<std::int32_t>(values.size());
-  for (const float value : values) frames.vectors.push_back({value});
-  return frames;
+  return framesFromValues(values, 1);
 }
 
 Settings exampleSettings() {
@@ -134,9 +131,7 @@ TEST(FindVowelStart, TruncatesThePointFrameTowardZero) {
 }
 
 TEST(FindVowelStart, DistanceIsTheRootMeanSquareOverAllCoefficients) {
-  MFCCFrames frames;
-  frames.frameCount = 2;
-  frames.vectors = {{0.0f, 0.0f}, {3.0f, 4.0f}};
+  const MFCCFrames frames = framesFromValues({0.0f, 0.0f, 3.0f, 4.0f}, 2);
   Settings settings;
   settings.mfccDim = 2;
   settings.searchRange1 = 1;
