@@ -120,6 +120,53 @@ void butterflyTwoStages(double* re, double* im, std::size_t size, std::size_t h,
   }
 }
 
+// The first two stages (half-spans h = size/2 and h/2) of a transform whose
+// upper half is zero, with its lower half taken straight from a real signal:
+// z[j] = y[2j] + i y[2j+1]. This is firstStageUpperZero and then the second
+// half of butterflyTwoStages, value for value, in one pass that also replaces
+// the copy of the signal into split arrays. Needs h/2 >= 4.
+VOWELSTART_VECTOR_CLONES
+void firstTwoStagesFromPairs(const double* y, double* re, double* im, std::size_t size,
+                             const double* cosA, const double* sinA, const double* cosB,
+                             const double* sinB) {
+  const std::size_t h = size / 2;
+  const std::size_t q = h / 2;
+  for (std::size_t j = 0; j < q; j += 4) {
+    Double4 v0, v1, v2, v3;
+    load(v0, y + 2 * j);
+    load(v1, y + 2 * j + 4);
+    load(v2, y + 2 * (j + q));
+    load(v3, y + 2 * (j + q) + 4);
+    const Double4 xa = SHUFFLE4(v0, v1, 0, 2, 4, 6), ya = SHUFFLE4(v0, v1, 1, 3, 5, 7);
+    const Double4 xb = SHUFFLE4(v2, v3, 0, 2, 4, 6), yb = SHUFFLE4(v2, v3, 1, 3, 5, 7);
+    Double4 wcA, wsA, wcC, wsC, wcB, wsB;
+    load(wcA, cosA + j);
+    load(wsA, sinA + j);
+    load(wcC, cosA + j + q);
+    load(wsC, sinA + j + q);
+    load(wcB, cosB + j);
+    load(wsB, sinB + j);
+    // half-span h: a and b stay, c and d are their rotations (the upper half is 0)
+    const Double4 c0 = wcA * xa + wsA * ya;
+    const Double4 c1 = wcA * ya - wsA * xa;
+    const Double4 d0 = wcC * xb + wsC * yb;
+    const Double4 d1 = wcC * yb - wsC * xb;
+    // half-span h/2: (a, b) and (c, d)
+    Double4 t1 = xa - xb;
+    Double4 t2 = ya - yb;
+    store(re + j, xa + xb);
+    store(im + j, ya + yb);
+    store(re + j + q, wcB * t1 + wsB * t2);
+    store(im + j + q, wcB * t2 - wsB * t1);
+    t1 = c0 - d0;
+    t2 = c1 - d1;
+    store(re + h + j, c0 + d0);
+    store(im + h + j, c1 + d1);
+    store(re + h + q + j, wcB * t1 + wsB * t2);
+    store(im + h + q + j, wcB * t2 - wsB * t1);
+  }
+}
+
 // The last two stages (h = 2 with its two twiddles, then h = 1, where SPTK
 // does not multiply) fused with the bit-reversed reordering. The four values
 // of block g (positions 4g .. 4g+3) end at rev(g) + {0, m/2, m/4, 3m/4}, so
@@ -249,13 +296,25 @@ void ComplexFft::transformInto(std::span<double> re, std::span<double> im, std::
                                std::span<double> outIm, std::size_t nonzeroCount) const {
   double* r = re.data();
   double* i = im.data();
-  std::size_t twiddle = 0;
   std::size_t h = size_ / 2;
   if (nonzeroCount <= h && h >= 4) {
     firstStageUpperZero(r, i, r + h, i + h, h, stageCos_.data(), stageSin_.data());
-    twiddle += h;
-    h /= 2;
+    laterStages(r, i, outRe.data(), outIm.data(), h / 2, h);
+  } else {
+    laterStages(r, i, outRe.data(), outIm.data(), h, 0);
   }
+}
+
+void ComplexFft::transformPairsInto(const double* y, std::span<double> re, std::span<double> im,
+                                    std::span<double> outRe, std::span<double> outIm) const {
+  const std::size_t h = size_ / 2;
+  firstTwoStagesFromPairs(y, re.data(), im.data(), size_, stageCos_.data(), stageSin_.data(),
+                          stageCos_.data() + h, stageSin_.data() + h);
+  laterStages(re.data(), im.data(), outRe.data(), outIm.data(), h / 4, h + h / 2);
+}
+
+void ComplexFft::laterStages(double* r, double* i, double* outRe, double* outIm, std::size_t h,
+                             std::size_t twiddle) const {
   for (; h >= 8; h /= 4) {
     butterflyTwoStages(r, i, size_, h, stageCos_.data() + twiddle, stageSin_.data() + twiddle,
                        stageCos_.data() + twiddle + h, stageSin_.data() + twiddle + h);
@@ -267,7 +326,7 @@ void ComplexFft::transformInto(std::span<double> re, std::span<double> im, std::
     h /= 2;
   }
   if (size_ >= 16) {
-    lastStagesReordered(r, i, outRe.data(), outIm.data(), size_ / 4, groupStart_.data(),
+    lastStagesReordered(r, i, outRe, outIm, size_ / 4, groupStart_.data(),
                         stageCos_.data() + twiddle, stageSin_.data() + twiddle);
     return;
   }
@@ -314,7 +373,8 @@ RealFftMagnitude::RealFftMagnitude(std::size_t size)
       re_(size / 2),
       im_(size / 2),
       spectrumRe_(size / 2),
-      spectrumIm_(size / 2) {
+      spectrumIm_(size / 2),
+      signal_(takesSignalBuffer(size / 2) ? size / 2 : 0) {
   const std::vector<double> sine = sptkSineTable(size);
   for (std::size_t t = 1; t < size / 2; ++t) {
     splitSin_[t] = sine[t];
@@ -322,9 +382,30 @@ RealFftMagnitude::RealFftMagnitude(std::size_t size)
   }
 }
 
+std::span<double> RealFftMagnitude::signalBuffer(std::size_t count) {
+  // Values past the signal must be 0; only those a longer signal left are
+  // cleared again.
+  std::fill(signal_.begin() + static_cast<std::ptrdiff_t>(count),
+            signal_.begin() + static_cast<std::ptrdiff_t>(std::max(count, signalCount_)), 0.0);
+  signalCount_ = count;
+  return std::span<double>(signal_).first(count);
+}
+
+void RealFftMagnitude::computeFromBuffer(std::span<double> magnitude) {
+  half_.transformPairsInto(signal_.data(), re_, im_, spectrumRe_, spectrumIm_);
+  magnitude[0] = 0.0;
+  splitMagnitude(spectrumRe_.data(), spectrumIm_.data(), size_ / 2, splitCos_.data(),
+                 splitSin_.data(), magnitude.data());
+}
+
 void RealFftMagnitude::compute(std::span<const double> signal, std::span<double> magnitude) {
   const std::size_t half = size_ / 2;
   const std::size_t count = std::min(signal.size(), size_);
+  if (takesSignalBuffer(count)) {
+    std::copy_n(signal.begin(), count, signalBuffer(count).begin());
+    computeFromBuffer(magnitude);
+    return;
+  }
   const std::size_t pairs = count / 2;
   for (std::size_t n = 0; n < pairs; ++n) {
     re_[n] = signal[2 * n];

@@ -35,7 +35,17 @@ class ComplexFft {
   void transformInto(std::span<double> re, std::span<double> im, std::span<double> outRe,
                      std::span<double> outIm, std::size_t nonzeroCount) const;
 
+  // The transform of z[j] = y[2j] + i y[2j+1] for j < size/2 and 0 above, the
+  // same values as transformInto gives; y holds `size` values. re and im are
+  // scratch. Needs size >= 32.
+  void transformPairsInto(const double* y, std::span<double> re, std::span<double> im,
+                          std::span<double> outRe, std::span<double> outIm) const;
+
  private:
+  // The stages from half-span h down, whose twiddles start at `twiddle`.
+  void laterStages(double* re, double* im, double* outRe, double* outIm, std::size_t h,
+                   std::size_t twiddle) const;
+
   std::size_t size_;
   std::vector<double> stageCos_;  // per stage with half-span h >= 2: h values, largest h first
   std::vector<double> stageSin_;
@@ -59,6 +69,14 @@ class RealFftMagnitude {
   // magnitude has size()/2 values.
   void compute(std::span<const double> signal, std::span<double> magnitude);
 
+  // A signal of at most size()/2 values, as from MFCC's frames, can be
+  // written where the transform reads it: into signalBuffer(count), then
+  // computeFromBuffer (the same values as compute gives). Only where
+  // takesSignalBuffer(count).
+  bool takesSignalBuffer(std::size_t count) const { return count <= size_ / 2 && size_ >= 64; }
+  std::span<double> signalBuffer(std::size_t count);
+  void computeFromBuffer(std::span<double> magnitude);
+
  private:
   std::size_t size_;
   ComplexFft half_;
@@ -68,6 +86,8 @@ class RealFftMagnitude {
   std::vector<double> im_;
   std::vector<double> spectrumRe_;
   std::vector<double> spectrumIm_;
+  std::vector<double> signal_;  // size/2 values for signalBuffer, 0 past the signal
+  std::size_t signalCount_ = 0;
 };
 
 }  // namespace vowelstart::dsp

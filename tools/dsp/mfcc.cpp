@@ -81,7 +81,9 @@ MfccAnalyzer::MfccAnalyzer(const MfccParams& params)
                   params.channelCount),
       dct_(params.channelCount, static_cast<int>(coefficientsComputed(params)), params.directDft),
       lifter_(coefficientsComputed(params), 1.0),
-      signal_(static_cast<std::size_t>(params.recordLength)),
+      signal_(fft_.takesSignalBuffer(static_cast<std::size_t>(params.recordLength))
+                  ? 0
+                  : static_cast<std::size_t>(params.recordLength)),
       magnitude_(params.effectiveFftLength() / 2),
       channels_(static_cast<std::size_t>(params.channelCount) + 2),
       logs_(static_cast<std::size_t>(params.channelCount)),
@@ -99,7 +101,7 @@ std::size_t MfccAnalyzer::outputSize() const {
 }
 
 void MfccAnalyzer::analyze(std::span<const float> record, std::span<float> out) {
-  const std::size_t length = signal_.size();
+  const auto length = static_cast<std::size_t>(params_.recordLength);
   // The energy's sum is one long chain of dependent additions; it is made
   // only when -E asks for it.
   double energy = 0.0;
@@ -108,9 +110,16 @@ void MfccAnalyzer::analyze(std::span<const float> record, std::span<float> out) 
     energy = squares <= 0.0 ? -1.0e10 : std::log(squares);
   }
 
-  preEmphasise(record.data(), signal_.data(), length, params_.preEmphasis,
-               hamming_.empty() ? nullptr : hamming_.data());
-  fft_.compute(signal_, magnitude_);
+  const double* window = hamming_.empty() ? nullptr : hamming_.data();
+  if (fft_.takesSignalBuffer(length)) {
+    // Pre-emphasised straight into the place the FFT reads from.
+    preEmphasise(record.data(), fft_.signalBuffer(length).data(), length, params_.preEmphasis,
+                 window);
+    fft_.computeFromBuffer(magnitude_);
+  } else {
+    preEmphasise(record.data(), signal_.data(), length, params_.preEmphasis, window);
+    fft_.compute(signal_, magnitude_);
+  }
   filterbank_.apply(magnitude_, channels_);
 
   const auto n = static_cast<std::size_t>(params_.channelCount);

@@ -62,7 +62,7 @@ class MfccAnalyzer {
   MelFilterbank filterbank_;
   SptkDct dct_;
   std::vector<double> lifter_;  // factor for k = 0..min(M, N-1)
-  std::vector<double> signal_;
+  std::vector<double> signal_;  // only where the FFT takes no signal of its own
   std::vector<double> magnitude_;
   std::vector<double> channels_;
   std::vector<double> logs_;

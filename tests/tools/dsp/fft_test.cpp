@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <numbers>
 #include <ostream>
 #include <random>
@@ -105,9 +107,29 @@ TEST_P(RealFftMagnitudeTest, MatchesDirectDftMagnitude) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RealFftMagnitudeTest,
                          ::testing::Values(RealCase{8, 8}, RealCase{8, 5}, RealCase{16, 16},
-                                           RealCase{512, 300}, RealCase{4096, 2048},
-                                           RealCase{4096, 4096}),
+                                           RealCase{64, 31}, RealCase{512, 300},
+                                           RealCase{4096, 2048}, RealCase{4096, 4096},
+                                           RealCase{8192, 4096}),
                          [](const auto& info) { return ::testing::PrintToString(info.param); });
+
+// A signal of at most half the size goes through the first two stages in one
+// pass (straight from the signal's pairs); the general path, taken when one
+// more value (a 0) is given, must give the same bits.
+TEST(RealFftMagnitude, ShortSignalPathIsBitIdentical) {
+  for (const auto [size, signalLength] :
+       {RealCase{64, 31}, RealCase{512, 256}, RealCase{8192, 4096}, RealCase{8192, 4001}}) {
+    RealFftMagnitude fft(size);
+    ASSERT_TRUE(fft.takesSignalBuffer(signalLength));
+    std::vector<double> signal = randomValues(signalLength, 6);
+    std::vector<double> viaPairs(size / 2), general(size / 2);
+    fft.compute(signal, viaPairs);
+    signal.resize(size / 2 + 1, 0.0);
+    fft.compute(signal, general);
+    for (std::size_t k = 0; k < size / 2; ++k)
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(viaPairs[k]), std::bit_cast<std::uint64_t>(general[k]))
+          << "size " << size << ", bin " << k;
+  }
+}
 
 TEST(SptkSineTable, HasExactZerosWhereSptkPutsThem) {
   const std::vector<double> table = sptkSineTable(16);
