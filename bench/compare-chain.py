@@ -11,7 +11,7 @@ our chain alone to show where its time goes: the user and system time of each
 tool (medians).
 
 With --memory it also reports the peak resident memory of each tool of both
-chains on the 10-minute recording.
+chains on the 10-minute recording (/usr/bin/time -v).
 
 Example:
     bench/compare-chain.py --bin build/ci/bin --runs 15 --memory
@@ -19,6 +19,7 @@ Example:
 
 import argparse
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -68,14 +69,14 @@ def chain_commands(tool_dir, wav):
     ]
 
 
-def run_pipeline(commands, output):
+def run_pipeline(commands, output, wrap=lambda i, command: command):
     """Runs the commands joined by pipes, the last one's output to `output`;
     fails if any stage fails. Returns each stage's resource usage."""
     processes = []
     previous = subprocess.DEVNULL
     for i, command in enumerate(commands):
         last = i == len(commands) - 1
-        process = subprocess.Popen(command, stdin=previous,
+        process = subprocess.Popen(wrap(i, command), stdin=previous,
                                    stdout=output if last else subprocess.PIPE)
         if processes:
             processes[-1].stdout.close()
@@ -126,19 +127,31 @@ def time_run(program, tool_dir, wav, points, work):
     return elapsed, result.stdout
 
 
-def stage_usage(tool_dir, wav, runs):
-    """The median user and system time (ms) and the largest peak resident
-    memory (kB) of each stage of the chain, run `runs` times into /dev/null."""
+def stage_times(tool_dir, wav, runs):
+    """The median user and system time (ms) of each stage of the chain, run
+    `runs` times into /dev/null."""
     samples = []
     with open(os.devnull, "wb") as sink:
         for _ in range(runs):
             samples.append(run_pipeline(chain_commands(tool_dir, wav), sink))
-    stages = []
-    for i in range(len(samples[0])):
-        stages.append((statistics.median(run[i].ru_utime * 1000 for run in samples),
-                       statistics.median(run[i].ru_stime * 1000 for run in samples),
-                       max(run[i].ru_maxrss for run in samples)))
-    return stages
+    return [(statistics.median(run[i].ru_utime * 1000 for run in samples),
+             statistics.median(run[i].ru_stime * 1000 for run in samples))
+            for i in range(len(samples[0]))]
+
+
+def peak_memory(tool_dir, wav, scratch):
+    """Maximum resident set size of each stage, in kB. Measured by
+    /usr/bin/time: a child forked from this script would start with the
+    script's own peak, which exec does not reset."""
+    reports = [scratch / f"time-{tool_dir.name}-{i}" for i in range(4)]
+    wrap = lambda i, command: ["/usr/bin/time", "-v", "-o", str(reports[i])] + command
+    with open(os.devnull, "wb") as sink:
+        run_pipeline(chain_commands(tool_dir, wav), sink, wrap)
+    peaks = []
+    for report in reports:
+        match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", report.read_text())
+        peaks.append(int(match.group(1)))
+    return peaks
 
 
 def main():
@@ -203,15 +216,15 @@ def main():
             print(f"{seconds:>3} s, {len(points)} points: ours {median_ours * 1000:8.1f} ms, "
                   f"SPTK {median_sptk * 1000:8.1f} ms, SPTK/ours {median_sptk / median_ours:5.2f}; "
                   f"features {features}; printed start times {same_times}")
-            stages = stage_usage(ours, wav, max(3, runs))
+            stages = stage_times(ours, wav, max(3, runs))
             print("      our chain alone, user + system ms: " + ", ".join(
-                f"{tool} {user:.0f} + {system:.0f}" for tool, (user, system, _) in
+                f"{tool} {user:.0f} + {system:.0f}" for tool, (user, system) in
                 zip(("wavdump", "frame", "window", "mfcc"), stages)))
 
             if args.memory and seconds >= 600:
                 print("      peak resident memory (kB):")
                 for name, tool_dir in (("ours", ours), ("SPTK", sptk)):
-                    peaks = [peak for _, _, peak in stage_usage(tool_dir, wav, 1)]
+                    peaks = peak_memory(tool_dir, wav, scratch)
                     print(f"        {name:<5}" + "  ".join(
                         f"{tool} {kb}" for tool, kb in
                         zip(("wavdump", "frame", "window", "mfcc"), peaks)))
