@@ -11,6 +11,10 @@
 namespace vowelstart::dsp {
 namespace {
 
+// Complex values (16 bytes each, split into re and im) per block that the
+// later stages finish one block at a time: 16 KiB, half a first-level cache.
+constexpr std::size_t kCacheBlock = 1024;
+
 // Four doubles at a time, with the compiler's vector extension: each lane
 // performs exactly the scalar operation (the baseline build splits it into
 // two SSE2 halves).
@@ -315,16 +319,36 @@ void ComplexFft::transformPairsInto(const double* y, std::span<double> re, std::
 
 void ComplexFft::laterStages(double* r, double* i, double* outRe, double* outIm, std::size_t h,
                              std::size_t twiddle) const {
-  for (; h >= 8; h /= 4) {
+  // After the stages of half-span h, each block of 2h values is transformed
+  // on its own. Once such a block fits the first-level cache, it goes through
+  // all its remaining stages before the next block is touched: the same
+  // butterflies on the same values, with fewer passes over the whole array.
+  for (; h >= 8 && 2 * h > kCacheBlock; h /= 4) {
     butterflyTwoStages(r, i, size_, h, stageCos_.data() + twiddle, stageSin_.data() + twiddle,
                        stageCos_.data() + twiddle + h, stageSin_.data() + twiddle + h);
     twiddle += h + h / 2;
   }
-  if (h == 4) {
-    butterflyStageSpan4(r, i, size_, stageCos_.data() + twiddle, stageSin_.data() + twiddle);
-    twiddle += h;
-    h /= 2;
+  const std::size_t block = std::min(2 * h, size_);
+  std::size_t blockH = h;
+  std::size_t blockTwiddle = twiddle;
+  for (std::size_t base = 0; base < size_; base += block) {
+    blockH = h;
+    blockTwiddle = twiddle;
+    for (; blockH >= 8; blockH /= 4) {
+      butterflyTwoStages(r + base, i + base, block, blockH, stageCos_.data() + blockTwiddle,
+                         stageSin_.data() + blockTwiddle, stageCos_.data() + blockTwiddle + blockH,
+                         stageSin_.data() + blockTwiddle + blockH);
+      blockTwiddle += blockH + blockH / 2;
+    }
+    if (blockH == 4) {
+      butterflyStageSpan4(r + base, i + base, block, stageCos_.data() + blockTwiddle,
+                          stageSin_.data() + blockTwiddle);
+      blockTwiddle += blockH;
+      blockH /= 2;
+    }
   }
+  h = blockH;
+  twiddle = blockTwiddle;
   if (size_ >= 16) {
     lastStagesReordered(r, i, outRe, outIm, size_ / 4, groupStart_.data(),
                         stageCos_.data() + twiddle, stageSin_.data() + twiddle);
