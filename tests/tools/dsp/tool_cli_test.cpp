@@ -184,12 +184,15 @@ SystemCalls systemCallsSoFar() {
   return calls;
 }
 
-// A tool fed `inputBytes` from a file, writing `outputBytes` (to /dev/null).
+// A tool fed `input` from a file, writing `outputBytes` (to /dev/null); and
+// the same tool fed `emptyInput`, whose calls are those of its start and of
+// the streams' ends alone (the loader's and a sanitizer's runtime among them).
 struct BufferCase {
   const char* name;
   const char* tool;
   std::vector<std::string> argsBefore;  // the input path follows them
   std::string input;
+  std::string emptyInput;
   std::size_t outputBytes;
 };
 
@@ -197,29 +200,34 @@ void PrintTo(const BufferCase& c, std::ostream* out) { *out << c.name; }
 
 class ToolBuffers : public ::testing::TestWithParam<BufferCase> {};
 
-// Each read and write system call moves a whole stream buffer while data
-// flows, so their number follows the bytes moved. A few more calls are
-// allowed for the start (the loader's, a sanitizer's) and the ends of the
-// streams; 4 KiB buffers would make 64 times as many.
-TEST_P(ToolBuffers, MoveAWholeBufferPerSystemCall) {
-  const BufferCase& c = GetParam();
+// The system calls a run of `tool` makes with `input` in a file.
+SystemCalls systemCallsOfRun(const BufferCase& c, const std::string& input) {
   const ScratchDir dir;
-  const auto input = dir.path() / "input";
-  writeFile(input, c.input);
+  const auto path = dir.path() / "input";
+  writeFile(path, input);
   std::vector<std::string> args = c.argsBefore;
-  args.push_back(input.string());
-  constexpr std::uint64_t kStartAndEnds = 40;
-  const auto buffers = [](std::size_t bytes) { return bytes / dsp::kStreamBufferBytes + 1; };
-
+  args.push_back(path.string());
   const SystemCalls before = systemCallsSoFar();
   const ProcessRun run = runProcess(toolPath(c.tool), args, {.output = "/dev/null"});
   const SystemCalls after = systemCallsSoFar();
-  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 0) << run.err;
+  return {after.reads - before.reads, after.writes - before.writes};
+}
+
+// Each read and write system call moves a whole stream buffer while data
+// flows, so the calls beyond those of an empty run follow the bytes moved,
+// with a few to spare for partial buffers; 4 KiB buffers would make 64 times
+// as many.
+TEST_P(ToolBuffers, MoveAWholeBufferPerSystemCall) {
+  const BufferCase& c = GetParam();
+  constexpr std::uint64_t kSpare = 8;
+  const SystemCalls empty = systemCallsOfRun(c, c.emptyInput);
+  const SystemCalls full = systemCallsOfRun(c, c.input);
   // wavdump reads its WAV file by a stream of its own, in blocks of 64 KiB.
   const std::size_t readBuffer =
       std::string(c.tool) == "wavdump" ? std::size_t{1} << 16 : dsp::kStreamBufferBytes;
-  EXPECT_LE(after.reads - before.reads, c.input.size() / readBuffer + 1 + kStartAndEnds);
-  EXPECT_LE(after.writes - before.writes, buffers(c.outputBytes) + kStartAndEnds);
+  EXPECT_LE(full.reads - empty.reads, c.input.size() / readBuffer + kSpare);
+  EXPECT_LE(full.writes - empty.writes, c.outputBytes / dsp::kStreamBufferBytes + kSpare);
 }
 
 constexpr std::size_t kRecord = 4096;  // the chain's frame length
@@ -229,23 +237,30 @@ const std::string kRecordFloats = floatBytes(std::vector<float>(kRecords * kReco
 // a writer without a buffer of its own would make a quarter of the calls.
 constexpr std::size_t kWavSamples = 4 * kRecords * kRecord;
 const std::string kWav = wav_fixture::mono16(std::vector<int>(kWavSamples, 100));
+const std::string kEmptyWav = wav_fixture::mono16({});
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, ToolBuffers,
     ::testing::Values(
-        BufferCase{"wavdump", "wavdump", {"-f"}, kWav, kWavSamples * sizeof(float)},
+        BufferCase{"wavdump", "wavdump", {"-f"}, kWav, kEmptyWav, kWavSamples * sizeof(float)},
         // 16 frames (of 4096 samples, one every 256) out per 4096 samples in.
         BufferCase{"frame",
                    "frame",
                    {"-l", "4096", "-p", "256"},
                    kRecordFloats,
+                   "",
                    16 * kRecords* kRecord * sizeof(float)},
-        BufferCase{
-            "window", "window", {"-l", "4096"}, kRecordFloats, kRecords* kRecord * sizeof(float)},
+        BufferCase{"window",
+                   "window",
+                   {"-l", "4096"},
+                   kRecordFloats,
+                   "",
+                   kRecords* kRecord * sizeof(float)},
         BufferCase{"mfcc",
                    "mfcc",
                    {"-l", "4096", "-f", "44", "-m", "30", "-n", "30"},
                    kRecordFloats,
+                   "",
                    kRecords * 30 * sizeof(float)}),
     [](const ::testing::TestParamInfo<BufferCase>& info) { return std::string(info.param.name); });
 
