@@ -34,10 +34,16 @@ VOWELSTART_VECTOR_CLONES
 void preEmphasise(const float* __restrict x, double* __restrict y, std::size_t count, double alpha,
                   const double* __restrict window) {
   y[0] = static_cast<double>(x[0]) * (1.0 - alpha);
+  if (!window) {
+    for (std::size_t k = 1; k < count; ++k)
+      y[k] = static_cast<double>(x[k]) - static_cast<double>(x[k - 1]) * alpha;
+    return;
+  }
+  // One pass: each value is still rounded after the difference, then after
+  // the product with the window.
+  y[0] = y[0] * window[0];
   for (std::size_t k = 1; k < count; ++k)
-    y[k] = static_cast<double>(x[k]) - static_cast<double>(x[k - 1]) * alpha;
-  if (window)
-    for (std::size_t k = 0; k < count; ++k) y[k] = y[k] * window[k];
+    y[k] = (static_cast<double>(x[k]) - static_cast<double>(x[k - 1]) * alpha) * window[k];
 }
 
 }  // namespace
