@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tools/dsp/float_stream.h"
-#include "tools/dsp/mfcc.h"
+#include "tools/dsp/mfcc_batch.h"
 #include "tools/dsp/tool_cli.h"
 
 namespace {
@@ -112,15 +112,17 @@ void mfccMain(const ParsedArguments& args) {
   }
   if (const auto problem = params.problem()) throw ToolError(*problem);
 
-  MfccAnalyzer analyzer(params);
+  MfccBatchAnalyzer analyzer(params);
   const InputFile input = openInput(args.inputPath);
   FloatReader reader(input.stream(), input.name());
   FloatWriter writer(stdout);
-  const auto recordLength = static_cast<std::size_t>(params.recordLength);
   for (;;) {
-    const std::span<const float> record = reader.next(recordLength);
-    if (record.size() < recordLength) break;
-    analyzer.analyze(record, writer.append(analyzer.outputSize()));
+    const std::size_t batch = analyzer.recordsToGiveNext();
+    // Whole records only: a partial one at the end is dropped.
+    const std::span<const float> values = reader.next(analyzer.recordLength() * batch);
+    const std::size_t count = values.size() / analyzer.recordLength();
+    if (count > 0) analyzer.analyze(values, writer.append(analyzer.outputSize() * count));
+    if (count < batch) break;
   }
   writer.finish();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <ostream>
 #include <random>
@@ -10,6 +11,7 @@
 #include "tools/dsp/framing.h"
 #include "tools/dsp/mel_filterbank.h"
 #include "tools/dsp/mfcc.h"
+#include "tools/dsp/mfcc_batch.h"
 #include "tools/dsp/window.h"
 
 #include "sample_source.h"
@@ -175,6 +177,39 @@ TEST(MfccAnalyzer, SilenceGivesZerosAndTheEnergyFloor) {
   analyzer.analyze(record, out);
   for (int k = 0; k < 41; ++k) EXPECT_EQ(out[static_cast<std::size_t>(k)], 0.0f) << k;
   EXPECT_EQ(out[41], -1.0e10f);
+}
+
+// Batches of any size, shared between the two threads or not, give each
+// record's coefficients to the bit, in order.
+TEST(MfccBatchAnalyzer, GivesWhatOneAnalyzerGivesRecordByRecord) {
+  MfccParams params;
+  params.recordLength = 512;
+  params.samplingRateKHz = 44.0;
+  params.order = 12;
+  params.channelCount = 20;
+  params.extraCount = 1;  // -E: the energy as well
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> sample(-3000.0f, 3000.0f);
+  const std::size_t length = static_cast<std::size_t>(params.recordLength);
+  std::vector<float> records(length * 300);
+  for (float& value : records) value = sample(random);
+
+  MfccBatchAnalyzer batches(params);
+  MfccAnalyzer single(params);
+  const std::size_t outSize = single.outputSize();
+  ASSERT_EQ(batches.outputSize(), outSize);
+  ASSERT_EQ(batches.recordsPerBatch(), (std::size_t{1} << 20) / (length * sizeof(float)));
+  for (const std::size_t count : {1u, 2u, 3u, 257u, 300u}) {
+    std::vector<float> batchOut(count * outSize);
+    batches.analyze(std::span(records).first(count * length), batchOut);
+    std::vector<float> expected(count * outSize);
+    for (std::size_t i = 0; i < count; ++i) {
+      single.analyze(std::span(records).subspan(i * length, length),
+                     std::span(expected).subspan(i * outSize, outSize));
+    }
+    EXPECT_EQ(std::memcmp(batchOut.data(), expected.data(), expected.size() * sizeof(float)), 0)
+        << count << " records";
+  }
 }
 
 TEST(MfccParams, RefusesWhatSptkLeavesUndefined) {
