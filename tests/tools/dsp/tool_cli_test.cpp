@@ -217,17 +217,25 @@ SystemCalls systemCallsOfRun(const BufferCase& c, const std::string& input) {
 // Each read and write system call moves a whole stream buffer while data
 // flows, so the calls beyond those of an empty run follow the bytes moved,
 // with a few to spare for partial buffers; 4 KiB buffers would make 64 times
-// as many.
+// as many. (A sanitizer's leak check at exit makes a few calls of its own,
+// not always as many: the difference may come out below zero.)
 TEST_P(ToolBuffers, MoveAWholeBufferPerSystemCall) {
   const BufferCase& c = GetParam();
-  constexpr std::uint64_t kSpare = 8;
+  constexpr std::int64_t kSpare = 8;
   const SystemCalls empty = systemCallsOfRun(c, c.emptyInput);
   const SystemCalls full = systemCallsOfRun(c, c.input);
+  const auto beyond = [](std::uint64_t calls, std::uint64_t emptyCalls) {
+    return static_cast<std::int64_t>(calls) - static_cast<std::int64_t>(emptyCalls);
+  };
+  const auto buffers = [](std::size_t bytes, std::size_t bufferBytes) {
+    return static_cast<std::int64_t>(bytes / bufferBytes);
+  };
   // wavdump reads its WAV file by a stream of its own, in blocks of 64 KiB.
   const std::size_t readBuffer =
       std::string(c.tool) == "wavdump" ? std::size_t{1} << 16 : dsp::kStreamBufferBytes;
-  EXPECT_LE(full.reads - empty.reads, c.input.size() / readBuffer + kSpare);
-  EXPECT_LE(full.writes - empty.writes, c.outputBytes / dsp::kStreamBufferBytes + kSpare);
+  EXPECT_LE(beyond(full.reads, empty.reads), buffers(c.input.size(), readBuffer) + kSpare);
+  EXPECT_LE(beyond(full.writes, empty.writes),
+            buffers(c.outputBytes, dsp::kStreamBufferBytes) + kSpare);
 }
 
 constexpr std::size_t kRecord = 4096;  // the chain's frame length
