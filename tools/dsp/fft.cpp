@@ -302,63 +302,49 @@ void ComplexFft::transformInto(std::span<double> re, std::span<double> im, std::
   double* i = im.data();
   std::size_t h = size_ / 2;
   if (nonzeroCount <= h && h >= 4) {
-    firstStageUpperZero(r, i, r + h, i + h, h, stageCos_.data(), stageSin_.data());
-    laterStages(r, i, outRe.data(), outIm.data(), h / 2, h);
+    firstStageUpperZero(r, i, r + h, i + h, h, stageCos(h), stageSin(h));
+    laterStages(r, i, outRe.data(), outIm.data(), h / 2);
   } else {
-    laterStages(r, i, outRe.data(), outIm.data(), h, 0);
+    laterStages(r, i, outRe.data(), outIm.data(), h);
   }
 }
 
 void ComplexFft::transformPairsInto(const double* y, std::span<double> re, std::span<double> im,
                                     std::span<double> outRe, std::span<double> outIm) const {
   const std::size_t h = size_ / 2;
-  firstTwoStagesFromPairs(y, re.data(), im.data(), size_, stageCos_.data(), stageSin_.data(),
-                          stageCos_.data() + h, stageSin_.data() + h);
-  laterStages(re.data(), im.data(), outRe.data(), outIm.data(), h / 4, h + h / 2);
+  firstTwoStagesFromPairs(y, re.data(), im.data(), size_, stageCos(h), stageSin(h), stageCos(h / 2),
+                          stageSin(h / 2));
+  laterStages(re.data(), im.data(), outRe.data(), outIm.data(), h / 4);
 }
 
-void ComplexFft::laterStages(double* r, double* i, double* outRe, double* outIm, std::size_t h,
-                             std::size_t twiddle) const {
+void ComplexFft::middleStages(double* r, double* i, std::size_t count, std::size_t h) const {
+  for (; h >= 8; h /= 4)
+    butterflyTwoStages(r, i, count, h, stageCos(h), stageSin(h), stageCos(h / 2), stageSin(h / 2));
+  if (h == 4) butterflyStageSpan4(r, i, count, stageCos(4), stageSin(4));
+}
+
+void ComplexFft::laterStages(double* r, double* i, double* outRe, double* outIm,
+                             std::size_t h) const {
   // After the stages of half-span h, each block of 2h values is transformed
   // on its own. Once such a block fits the first-level cache, it goes through
   // all its remaining stages before the next block is touched: the same
   // butterflies on the same values, with fewer passes over the whole array.
-  for (; h >= 8 && 2 * h > kCacheBlock; h /= 4) {
-    butterflyTwoStages(r, i, size_, h, stageCos_.data() + twiddle, stageSin_.data() + twiddle,
-                       stageCos_.data() + twiddle + h, stageSin_.data() + twiddle + h);
-    twiddle += h + h / 2;
-  }
+  for (; h >= 8 && 2 * h > kCacheBlock; h /= 4)
+    butterflyTwoStages(r, i, size_, h, stageCos(h), stageSin(h), stageCos(h / 2), stageSin(h / 2));
   const std::size_t block = std::min(2 * h, size_);
-  std::size_t blockH = h;
-  std::size_t blockTwiddle = twiddle;
-  for (std::size_t base = 0; base < size_; base += block) {
-    blockH = h;
-    blockTwiddle = twiddle;
-    for (; blockH >= 8; blockH /= 4) {
-      butterflyTwoStages(r + base, i + base, block, blockH, stageCos_.data() + blockTwiddle,
-                         stageSin_.data() + blockTwiddle, stageCos_.data() + blockTwiddle + blockH,
-                         stageSin_.data() + blockTwiddle + blockH);
-      blockTwiddle += blockH + blockH / 2;
-    }
-    if (blockH == 4) {
-      butterflyStageSpan4(r + base, i + base, block, stageCos_.data() + blockTwiddle,
-                          stageSin_.data() + blockTwiddle);
-      blockTwiddle += blockH;
-      blockH /= 2;
-    }
-  }
-  h = blockH;
-  twiddle = blockTwiddle;
+  for (std::size_t base = 0; base < size_; base += block)
+    middleStages(r + base, i + base, block, h);
+  // The stages of half-spans 2 and 1 remain.
   if (size_ >= 16) {
-    lastStagesReordered(r, i, outRe, outIm, size_ / 4, groupStart_.data(),
-                        stageCos_.data() + twiddle, stageSin_.data() + twiddle);
+    lastStagesReordered(r, i, outRe, outIm, size_ / 4, groupStart_.data(), stageCos(2),
+                        stageSin(2));
     return;
   }
   // Sizes 4 and 8 hold fewer than the four blocks that lastStagesReordered
   // transposes, so their last two stages stay scalar. At h = 1 the twiddle is
   // 1, which SPTK does not multiply by, so neither do we.
-  const double c0 = stageCos_[twiddle], s0 = stageSin_[twiddle];
-  const double c1 = stageCos_[twiddle + 1], s1 = stageSin_[twiddle + 1];
+  const double c0 = stageCos(2)[0], s0 = stageSin(2)[0];
+  const double c1 = stageCos(2)[1], s1 = stageSin(2)[1];
   for (std::size_t p = 0; p < size_; p += 4) {
     double t1 = r[p] - r[p + 2];
     double t2 = i[p] - i[p + 2];

@@ -42,9 +42,18 @@ class ComplexFft {
                           std::span<double> outRe, std::span<double> outIm) const;
 
  private:
-  // The stages from half-span h down, whose twiddles start at `twiddle`.
-  void laterStages(double* re, double* im, double* outRe, double* outIm, std::size_t h,
-                   std::size_t twiddle) const;
+  // The twiddles of the stage with half-span h: stages from h = size/2 down
+  // to 2 lie one after another, h values each, so this one starts at
+  // size/2 + size/4 + ... + 2h = size - 2h.
+  const double* stageCos(std::size_t h) const { return stageCos_.data() + (size_ - 2 * h); }
+  const double* stageSin(std::size_t h) const { return stageSin_.data() + (size_ - 2 * h); }
+
+  // The stages from half-span h down to 4 on `count` values (whole blocks of
+  // 2h), two at a time.
+  void middleStages(double* re, double* im, std::size_t count, std::size_t h) const;
+
+  // The stages from half-span h down, into outRe and outIm in natural order.
+  void laterStages(double* re, double* im, double* outRe, double* outIm, std::size_t h) const;
 
   std::size_t size_;
   std::vector<double> stageCos_;  // per stage with half-span h >= 2: h values, largest h first
