@@ -111,7 +111,7 @@ void MfccAnalyzer::analyze(std::span<const float> record, std::span<float> out) 
   // The energy's sum is one long chain of dependent additions; it is made
   // only when -E asks for it.
   double energy = 0.0;
-  if (params_.extraCount == 2 || (params_.extraCount == 1 && !params_.c0First)) {
+  if (params_.writesEnergy()) {
     const double squares = sumOfSquares(record.data(), length);
     energy = squares <= 0.0 ? -1.0e10 : std::log(squares);
   }

@@ -39,6 +39,8 @@ struct MfccParams {
   int extraCount = 0;
   bool c0First = false;
 
+  // Whether E is among the values written after c1..cM.
+  bool writesEnergy() const { return extraCount == 2 || (extraCount == 1 && !c0First); }
   // F as used: fftLength, or the smallest power of two above l.
   std::size_t effectiveFftLength() const;
   // Why these parameters cannot be used, or nothing when they can.
