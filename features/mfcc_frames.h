@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace vowelstart {
 
@@ -21,18 +20,5 @@ struct MFCCFrames {
     return values.get() + i * static_cast<std::size_t>(mfccDim);
   }
 };
-
-// Frames of mfccDim values each, taken from `values` (frame after frame;
-// values after the last whole frame are dropped).
-inline MFCCFrames framesFromValues(std::vector<float> values, int mfccDim) {
-  MFCCFrames frames;
-  frames.mfccDim = mfccDim;
-  frames.frameCount = static_cast<std::int32_t>(values.size() / static_cast<std::size_t>(mfccDim));
-  if (frames.frameCount > 0) {
-    auto block = std::make_shared<std::vector<float>>(std::move(values));
-    frames.values = std::shared_ptr<const float>(block, block->data());
-  }
-  return frames;
-}
 
 }  // namespace vowelstart

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "search/find_vowel_start.h"
 
@@ -10,6 +13,19 @@ namespace vowelstart {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// Frames of mfccDim values each, taken from `values` (frame after frame;
+// values after the last whole frame are dropped).
+MFCCFrames framesFromValues(std::vector<float> values, int mfccDim) {
+  MFCCFrames frames;
+  frames.mfccDim = mfccDim;
+  frames.frameCount = static_cast<std::int32_t>(values.size() / static_cast<std::size_t>(mfccDim));
+  if (frames.frameCount > 0) {
+    auto block = std::make_shared<std::vector<float>>(std::move(values));
+    frames.values = std::shared_ptr<const float>(block, block->data());
+  }
+  return frames;
+}
 
 // One coefficient per frame, so a distance is an absolute difference.
 MFCCFrames oneCoefficientFrames(const std::vector<float>& values) {
