@@ -93,11 +93,15 @@ void MfccBatchAnalyzer::analyze(std::span<const float> records, std::span<float>
   const std::size_t count = records.size() / recordLength_;
   analyzed_ += count;
   const std::size_t shared = twoThreads_ ? count / 2 : 0;
-  if (shared > 0 && !helper_) helper_ = std::make_unique<Helper>(*this, params_);
-  if (shared > 0) helper_->start(records.data(), shared, out.data());
+  if (shared == 0) {
+    analyzeHere(analyzer_, records.data(), count, out.data());
+    return;
+  }
+  if (!helper_) helper_ = std::make_unique<Helper>(*this, params_);
+  helper_->start(records.data(), shared, out.data());
   analyzeHere(analyzer_, records.data() + shared * recordLength_, count - shared,
               out.data() + shared * outputSize());
-  if (shared > 0) helper_->wait();
+  helper_->wait();
 }
 
 }  // namespace vowelstart::dsp
