@@ -12,8 +12,10 @@
 #include "tools/dsp/framing.h"
 #include "tools/dsp/mel_filterbank.h"
 #include "tools/dsp/mfcc.h"
+#include "tools/dsp/tool_params.h"
 #include "tools/dsp/window.h"
 
+#include "recipe_params.h"
 #include "sample_source.h"
 
 namespace {
@@ -73,14 +75,9 @@ BENCHMARK(melFilterbank);
 
 // One record with the chain's settings; argument 1 adds the energy (-E).
 void mfccRecord(benchmark::State& state) {
-  MfccParams params;
-  params.recordLength = 4096;
-  params.samplingRateKHz = 44;
-  params.order = 30;
-  params.channelCount = 30;
-  params.lifter = 15;
+  MFCCParams params = vowelstart::test_support::recipeMFCCParams();
   params.extraCount = static_cast<int>(state.range(0));
-  MfccAnalyzer analyzer(params);
+  MFCCAnalyzer analyzer(params);
   const std::vector<float> record = testSignal(4096);
   std::vector<float> out(analyzer.outputSize());
   for (auto _ : state) {
@@ -91,8 +88,8 @@ void mfccRecord(benchmark::State& state) {
 BENCHMARK(mfccRecord)->Arg(0)->Arg(1);
 
 void windowRecord(benchmark::State& state) {
-  const std::vector<double> window =
-      makeWindow(WindowType::blackman, 4096, WindowNormalization::power);
+  const WindowParams params = vowelstart::test_support::recipeWindowParams();
+  const std::vector<double> window = makeWindow(params.type, params.length, params.normalization);
   const std::vector<float> record = testSignal(4096);
   std::vector<float> out(4096);
   for (auto _ : state) {
@@ -109,7 +106,7 @@ void framingOneSecond(benchmark::State& state) {
   const std::vector<float> samples = testSignal(44100);
   for (auto _ : state) {
     vowelstart::test_support::VectorSource source(samples);
-    Framer framer({4096, 256, true});
+    Framer framer(vowelstart::test_support::recipeFramingParams());
     int frames = 0;
     while (framer.next(source)) ++frames;
     benchmark::DoNotOptimize(frames);

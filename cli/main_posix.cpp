@@ -1,7 +1,13 @@
-#include "cli/inherited_state.h"
+#include <cstdio>
+
 #include "cli/run.h"
+#include "features/inherited_state.h"
 
 int main(int argc, char** argv) {
   const vowelstart::InheritedState inherited = vowelstart::repairInheritedState();
+  if (inherited.problem) {
+    std::fprintf(stderr, "vowelstart: %s\n", inherited.problem->c_str());
+    vowelstart::failExit();
+  }
   return vowelstart::runVowelStart(argc, argv, inherited.outputWasClosed);
 }

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "search/find_vowel_start.h"
+#include "core/frame_time.h"
 
 namespace vowelstart {
 namespace {
@@ -30,11 +30,6 @@ float toFloat(const std::string& text) {
   if (value > FLT_MAX) return INFINITY;
   if (value < -FLT_MAX) return -INFINITY;
   return static_cast<float>(value);
-}
-
-bool fitsInt32(long double value) {
-  return value >= static_cast<long double>(INT32_MIN) &&
-         value <= static_cast<long double>(INT32_MAX);
 }
 
 bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -76,10 +71,6 @@ std::string readAs(const std::string& what, const std::string& text, const std::
   return what + " '" + text + "' read as " + value;
 }
 
-std::string describe(const char* option, int value, const char* rule) {
-  return std::string("checkSettings(): ") + option + " " + std::to_string(value) + ": " + rule;
-}
-
 }  // namespace
 
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
@@ -110,25 +101,24 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       switch (letter) {
         case 'd':
           settings.toolDir = value;
-          parsed.commandLine.toolDirGiven = true;
           break;
         case 'l':
-          integer(settings.frameLength);
+          integer(settings.features.frameLength);
           break;
         case 'm':
-          integer(settings.mfccDim);
+          integer(settings.features.mfccDim);
           break;
         case 'p':
-          integer(settings.framePeriod);
+          integer(settings.features.framePeriod);
           break;
         case 't':
-          settings.thresholdCoef = toFloat(value);
+          settings.search.thresholdCoef = toFloat(value);
           if (!isWhollyReal(value))
             parsed.commandLine.numberWarnings.push_back(
-                readAs(what, value, shortest(settings.thresholdCoef)));
+                readAs(what, value, shortest(settings.search.thresholdCoef)));
           break;
         default:
-          integer(digit == '1' ? settings.searchRange1 : settings.searchRange2);
+          integer(digit == '1' ? settings.search.searchRange1 : settings.search.searchRange2);
       }
       current += 2;
     } else if (letter == 'g') {
@@ -149,16 +139,18 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
 }
 
 void writeUsage(std::FILE* out, const std::string& programName, const Settings& settings) {
+  const FeatureParams& features = settings.features;
+  const SearchParams& search = settings.search;
   std::fprintf(out, "usage: %s [option] wavFile p1 [p2...]\n\n", programName.c_str());
   std::fprintf(out, "[option]\n");
   std::fprintf(out, "  -l frame length (unit: sample, default=%d, specify 2**i)\n",
-               settings.frameLength);
-  std::fprintf(out, "  -p frame period (unit: sample, default=%d)\n", settings.framePeriod);
-  std::fprintf(out, "  -m mfcc dimension (default=%d)\n", settings.mfccDim);
+               features.frameLength);
+  std::fprintf(out, "  -p frame period (unit: sample, default=%d)\n", features.framePeriod);
+  std::fprintf(out, "  -m mfcc dimension (default=%d)\n", features.mfccDim);
   std::fprintf(out, "  -t threshold coefficient for new 'preUtterance' decision (default=%f)\n",
-               static_cast<double>(settings.thresholdCoef));
-  std::fprintf(out, "  -s1 search range1 (unit: frameNum, default=%d)\n", settings.searchRange1);
-  std::fprintf(out, "  -s2 search range2 (unit: frameNum, default=%d)\n", settings.searchRange2);
+               static_cast<double>(search.thresholdCoef));
+  std::fprintf(out, "  -s1 search range1 (unit: frameNum, default=%d)\n", search.searchRange1);
+  std::fprintf(out, "  -s2 search range2 (unit: frameNum, default=%d)\n", search.searchRange2);
   std::fprintf(out, "  -g  ... return PPM format image\n\n");
   std::fprintf(out, "  wavFile : input wave filename. 44.1kHz, 16bit, RIFF-WAV.\n");
   std::fprintf(out, "  p1      : search start point of 'preUtterance'(unit=sec). \n");
@@ -180,21 +172,9 @@ void writeHelp(std::FILE* out, const std::string& programName) {
 }
 
 std::optional<std::string> checkSettings(const Settings& settings) {
-  if (settings.frameLength < 1)
-    return describe("-l", settings.frameLength, "the frame length must be at least 1");
-  if (settings.framePeriod < 1)
-    return describe("-p", settings.framePeriod, "the frame period must be at least 1");
-  if (settings.mfccDim < 1)
-    return describe("-m", settings.mfccDim, "the mfcc dimension must be at least 1");
-  // The search buffers have 2 x range rows and columns.
-  if (!fitsInt32(2.0L * settings.searchRange1))
-    return describe("-s1", settings.searchRange1, "twice the range must fit in 32 bits");
-  if (!fitsInt32(2.0L * settings.searchRange2))
-    return describe("-s2", settings.searchRange2, "twice the range must fit in 32 bits");
-  // Each narrow-range frame walks back from its own row of the wide range.
-  if (settings.searchRange2 > 0 && settings.searchRange2 > settings.searchRange1)
-    return describe("-s2", settings.searchRange2,
-                    ("must not exceed -s1 " + std::to_string(settings.searchRange1)).c_str());
+  std::optional<std::string> problem = settings.features.problem();
+  if (!problem) problem = settings.search.problem();
+  if (problem) return "checkSettings(): " + *problem;
   return std::nullopt;
 }
 
@@ -209,9 +189,7 @@ TimePoints convertTimePoints(const std::vector<std::string>& texts, const Settin
       points.problem = "convertTimePoints(): time point '" + text + "' is not a finite number";
       return points;
     }
-    // The frame the search will take for this point, by its own rule.
-    const long double frame = std::trunc(exactPointFrame(seconds, settings.framePeriod));
-    if (!fitsInt32(frame - settings.searchRange1) || !fitsInt32(frame + settings.searchRange1)) {
+    if (!pointFrameFits(seconds, settings.features.framePeriod, settings.search.searchRange1)) {
       points.problem = "convertTimePoints(): time point '" + text +
                        "' lies too far from the recording: its frame and search range "
                        "do not fit in 32 bits";

@@ -12,7 +12,6 @@ namespace vowelstart {
 
 struct CommandLine {
   Settings settings;
-  bool toolDirGiven = false;  // -d was given; else the tools are looked for
   std::string wavFile;
   std::vector<std::string> timePoints;  // as given; converted by convertTimePoints
   // Option values whose text is not wholly a number, each with what it was
@@ -36,9 +35,9 @@ void writeUsage(std::FILE* out, const std::string& programName, const Settings& 
 // --help: the usage text with the defaults, then what it does not cover.
 void writeHelp(std::FILE* out, const std::string& programName);
 
-// Settings the search cannot work with (a divisor below 1, a narrow range
-// wider than the wide one, a buffer extent past 32 bits): one line naming the
-// option and its value, or nothing when the settings are usable.
+// Settings the features or the search cannot work with (a divisor below 1,
+// a narrow range wider than the wide one, a range past 32 bits): one line
+// naming the option and its value, or nothing when the settings are usable.
 std::optional<std::string> checkSettings(const Settings& settings);
 
 struct TimePoints {

@@ -1,6 +1,5 @@
 #include "cli/run.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,16 +9,15 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "cli/tool_folder.h"
-#include "common/matrix.h"
 #include "common/one_line.h"
 #include "common/run_failure.h"
-#include "common/sample_rate.h"
-#include "features/chain_platform.h"
-#include "features/make_mfcc.h"
-#include "features/read_mfcc.h"
+#include "core/find_vowel_start.h"
+#include "core/frame_time.h"
+#include "features/chain_source.h"
+#include "features/termination.h"
+#include "features/tool_folder.h"
+#include "image/vote_marks.h"
 #include "image/write_ppm.h"
-#include "search/find_vowel_start.h"
 
 namespace vowelstart {
 namespace {
@@ -41,15 +39,70 @@ void finishOutput(bool outputWasClosed) {
   if (std::fclose(stdout) != 0) failWrite(errno);
 }
 
-[[noreturn]] void printUsage(const std::string& programName, const Settings& settings) {
-  writeUsage(stderr, programName, settings);
-  failExit();
-}
-
 // A remark on standard error that changes neither the results nor the
 // status; one line, whatever the arguments hold.
 void warn(const std::string& text) {
   std::fprintf(stderr, "vowelstart: warning: %s\n", escapeControlCharacters(text).c_str());
+}
+
+// --help and --version, the only arguments that are not a run.
+bool asksForHelpOrVersion(const std::vector<std::string>& args) {
+  return args.size() >= 2 && (args[1] == "--help" || args[1] == "--version");
+}
+
+void writeHelpOrVersion(const std::vector<std::string>& args, const std::string& programName) {
+  if (args[1] == "--help") {
+    writeHelp(stdout, programName);
+  } else {
+    std::printf("vowelstart %s\n", VOWELSTART_VERSION);
+  }
+}
+
+// The command line as settings, a WAV file and time points; the usage text
+// and the failure form when it cannot be used.
+CommandLine readCommandLine(const std::vector<std::string>& args, const std::string& programName) {
+  ParsedOptions parsed = parseOptions(args);
+  if (!parsed.usable) {
+    writeUsage(stderr, programName, parsed.commandLine.settings);
+    failExit();
+  }
+  return std::move(parsed.commandLine);
+}
+
+// The settings and every point checked before the chain runs, so that a
+// refused one never leaves results already printed.
+TimePoints checkRun(const CommandLine& commandLine) {
+  if (auto problem = checkSettings(commandLine.settings)) throw RunFailure(*problem);
+  TimePoints points = convertTimePoints(commandLine.timePoints, commandLine.settings);
+  if (points.problem) throw RunFailure(*points.problem);
+  return points;
+}
+
+// The features from the chain. -d is taken as given; without it the tools
+// are looked for, installed ones first, so that a tool planted in the
+// current folder is the last choice, not the first. A termination signal
+// while the tools run stops them and ends the program by that signal.
+MFCCFrames makeFeatures(const CommandLine& commandLine) {
+  const Settings& settings = commandLine.settings;
+  const std::string toolDir =
+      settings.toolDir ? *settings.toolDir : findToolFolder(toolFolderCandidates(ownFolder()));
+  int interruption = 0;
+  {
+    const TerminationWatch watch;
+    try {
+      return featuresFromChain(commandLine.wavFile, settings.features, toolDir, &watch);
+    } catch (const Interrupted& interrupted) {
+      interruption = interrupted.signal();
+    }
+  }  // the caller's signal actions are back
+  endBySignal(interruption);
+}
+
+// Remarks on the arguments wait until the run can no longer fail, so that a
+// failed run has its one diagnostic line alone.
+void warnAboutArguments(const CommandLine& commandLine, const TimePoints& points) {
+  for (const std::string& warning : commandLine.numberWarnings) warn(warning);
+  for (const std::string& warning : points.numberWarnings) warn(warning);
 }
 
 // A point whose result stands on no frame, or on frames before it, is
@@ -58,7 +111,7 @@ void warnAboutPoint(const std::string& text, double pointSec, const SearchResult
                     double recordingSec) {
   char length[64];
   std::snprintf(length, sizeof length, "%.2f s", recordingSec);
-  if (result.rows <= 0 || result.cols <= 0) {
+  if (result.range1.empty() || result.range2.empty()) {
     warn("time point '" + text + "' finds no frame of the recording (" + length +
          ") in its search range");
   } else if (pointSec > recordingSec) {
@@ -66,68 +119,44 @@ void warnAboutPoint(const std::string& text, double pointSec, const SearchResult
   }
 }
 
+// Every point in order, each start printed as soon as it is found (unless
+// the image is asked for); gives the last point's search.
+SearchResult searchEveryPoint(const CommandLine& commandLine, const TimePoints& points,
+                              const MFCCFrames& frames, SearchScratch& scratch) {
+  const Settings& settings = commandLine.settings;
+  const double recordingSec = frameToSeconds(frames.frameCount, frames.framePeriod);
+  SearchResult last;
+  for (std::size_t i = 0; i < points.seconds.size(); ++i) {
+    last = findVowelStart(points.seconds[i], frames, settings.search, scratch);
+    if (!settings.ppmOutput && std::printf("%f\n", last.startSec) < 0) failWrite(errno);
+    warnAboutPoint(commandLine.timePoints[i], points.seconds[i], last, recordingSec);
+  }
+  return last;
+}
+
+// The last point's search: its marks in red and blue over its distances in
+// green. Without a point there is nothing to draw: the image has no pixels.
+void writeImage(const SearchResult& last, const SearchScratch& scratch) {
+  const Matrix marks = voteMarks(last);
+  if (!writePPM(marks, scratch.distances(), marks, static_cast<int>(last.range1.size()),
+                static_cast<int>(last.range2.size())))
+    failWrite(errno);
+}
+
 int run(const std::vector<std::string>& args, bool outputWasClosed) {
   const std::string programName = args.empty() ? "vowelstart" : args[0];
-  if (args.size() >= 2 && (args[1] == "--help" || args[1] == "--version")) {
-    if (args[1] == "--help") {
-      writeHelp(stdout, programName);
-    } else {
-      std::printf("vowelstart %s\n", VOWELSTART_VERSION);
-    }
+  if (asksForHelpOrVersion(args)) {
+    writeHelpOrVersion(args, programName);
     finishOutput(outputWasClosed);
     return 0;
   }
-  ParsedOptions parsed = parseOptions(args);
-  CommandLine& commandLine = parsed.commandLine;
-  if (!parsed.usable) printUsage(programName, commandLine.settings);
-  if (auto problem = checkSettings(commandLine.settings)) throw RunFailure(*problem);
-  // Every point is checked before the chain runs, so a refused point never
-  // leaves results already printed.
-  const TimePoints points = convertTimePoints(commandLine.timePoints, commandLine.settings);
-  if (points.problem) throw RunFailure(*points.problem);
-  // -d is taken as given; without it the tools are looked for, installed
-  // ones first, so that a tool planted in the current folder is the last
-  // choice, not the first.
-  if (!commandLine.toolDirGiven)
-    commandLine.settings.toolDir = findToolFolder(toolFolderCandidates(ownFolder()));
-  const Settings& settings = commandLine.settings;
-
-  MFCCFrames frames;
-  {
-    FeatureFile featureFile = createFeatureFile();
-    makeMFCC(commandLine.wavFile, featureFile, settings);
-    frames = readMFCC(featureFile, settings.mfccDim);
-  }  // the feature file is removed here, and on every way out above
-
-  // A point's block never holds more rows or columns than there are frames,
-  // so a huge range costs no more memory than the recording can fill.
-  const int bufferRows = std::min(2 * settings.searchRange1, frames.frameCount);
-  const int bufferCols = std::min(2 * settings.searchRange2, frames.frameCount);
-  Matrix distMatrix = allocMatrix(bufferRows, bufferCols);
-  Matrix markMatrix;
-  if (settings.ppmOutput) markMatrix = allocMatrix(bufferRows, bufferCols);
-
-  // Remarks on the arguments wait until the run can no longer fail, so that
-  // a failed run has its one diagnostic line alone.
-  for (const std::string& warning : commandLine.numberWarnings) warn(warning);
-  for (const std::string& warning : points.numberWarnings) warn(warning);
-  const double recordingSec =
-      static_cast<double>(frames.frameCount) * settings.framePeriod / SAMPLE_RATE;
-
-  SearchResult last;
-  for (std::size_t i = 0; i < points.seconds.size(); ++i) {
-    const double pointSec = points.seconds[i];
-    last = findVowelStart(pointSec, frames, settings, distMatrix,
-                          settings.ppmOutput ? &markMatrix : nullptr);
-    if (!settings.ppmOutput && std::printf("%f\n", last.startSec) < 0) failWrite(errno);
-    warnAboutPoint(commandLine.timePoints[i], pointSec, last, recordingSec);
-  }
-  // Without a point there is nothing to draw: the image then has no pixels.
-  if (settings.ppmOutput && !writePPM(markMatrix, distMatrix, markMatrix, last.rows, last.cols))
-    failWrite(errno);
-
-  freeMatrix(distMatrix, bufferRows);
-  if (settings.ppmOutput) freeMatrix(markMatrix, bufferRows);
+  const CommandLine commandLine = readCommandLine(args, programName);
+  const TimePoints points = checkRun(commandLine);
+  const MFCCFrames frames = makeFeatures(commandLine);
+  warnAboutArguments(commandLine, points);
+  SearchScratch scratch(/*keepDistances=*/commandLine.settings.ppmOutput);
+  const SearchResult last = searchEveryPoint(commandLine, points, frames, scratch);
+  if (commandLine.settings.ppmOutput) writeImage(last, scratch);
   finishOutput(outputWasClosed);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "features/feature_file.h"
+#include "features/termination.h"
 #include "features/tool_chain.h"
 
 namespace vowelstart {
@@ -19,7 +20,8 @@ namespace vowelstart {
 extern const char kToolPathSeparator[];
 
 // Creates the run's private feature file in the system's temporary folder
-// (see feature_file.h). Throws RunFailure naming the folder and the cause.
+// (see feature_file.h). Throws a makeMFCCFailure naming the folder and the
+// cause.
 FeatureFile createFeatureFile();
 
 // The first `bytes` (> 0) bytes of the feature file, open as `file`, mapped
@@ -31,12 +33,13 @@ std::shared_ptr<const float> mapFeatureFile(std::FILE* file, std::size_t bytes);
 // Starts the stages joined by pipes, the first reading the null device and
 // the last writing into featureFile, waits for every one of them, and gives
 // back how each ended, with the first line of its standard error. A stage
-// after one that could not be started is not started. Throws RunFailure when
-// the chain cannot be set up at all.
+// after one that could not be started is not started. Throws a
+// makeMFCCFailure when the chain cannot be set up at all.
 //
-// POSIX: a SIGINT, SIGTERM or SIGHUP while the stages run stops them, waits
-// for them, and then ends the program by that same signal.
+// POSIX: a termination signal that `watch` catches (before or while the
+// stages run) stops them, waits for them, and throws Interrupted.
 // Windows: the stages end whenever the program ends, however it ends.
-std::vector<StageEnd> runStages(const std::vector<ToolStage>& stages, FeatureFile& featureFile);
+std::vector<StageEnd> runStages(const std::vector<ToolStage>& stages, FeatureFile& featureFile,
+                                const TerminationWatch* watch);
 
 }  // namespace vowelstart

@@ -2,7 +2,7 @@
 // own argument vector, so no shell ever parses a path: whatever characters
 // the WAV path or the tool folder hold reach the tool unchanged. The feature
 // file has no name, and a termination signal while the stages run stops them
-// before the program ends by it.
+// before the caller learns of it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,15 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "common/run_failure.h"
 #include "features/chain_platform.h"
+#include "features/termination.h"
 #include "features/unnamed_file_posix.h"
 
 extern char** environ;
@@ -65,96 +64,8 @@ struct Pipe {
 Pipe makePipe(int extraFlags = 0) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | extraFlags) != 0)
-    throw RunFailure(std::string("makeMFCC(): cannot create a pipe: ") + std::strerror(errno));
+    throw makeMFCCFailure(std::string("cannot create a pipe: ") + std::strerror(errno));
   return {Descriptor(fds[0]), Descriptor(fds[1])};
-}
-
-// --- Signals while the stages run --------------------------------------------
-//
-// A handler can only reach globals. These two are set by ChainSignals before
-// any handler is installed, and cleared after the last one is removed.
-volatile std::sig_atomic_t gTerminationSignal = 0;
-int gWakeUpDescriptor = -1;  // write end of the self-pipe that wakes the wait
-
-constexpr std::array<int, 3> kTerminationSignals = {SIGINT, SIGTERM, SIGHUP};
-
-void wakeUp() {
-  const int savedErrno = errno;
-  const char byte = 0;
-  [[maybe_unused]] const ssize_t ignored = ::write(gWakeUpDescriptor, &byte, 1);
-  errno = savedErrno;
-}
-
-extern "C" void onTerminationSignal(int signal) {
-  gTerminationSignal = signal;
-  wakeUp();
-}
-
-extern "C" void onChildEnded(int) { wakeUp(); }
-
-// While it lives, SIGCHLD and the termination signals wake the wait through
-// a self-pipe, so no stage's end and no signal can slip in between a check
-// and the wait. A termination signal the caller left ignored stays ignored.
-class ChainSignals {
- public:
-  ChainSignals() : wakeUpPipe_(makePipe(O_NONBLOCK)) {
-    gTerminationSignal = 0;
-    gWakeUpDescriptor = wakeUpPipe_.write.get();
-    install(SIGCHLD, onChildEnded, SA_NOCLDSTOP);
-    for (const int signal : kTerminationSignals) {
-      struct sigaction current {};
-      if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-      install(signal, onTerminationSignal, 0);
-    }
-  }
-  ~ChainSignals() { restore(); }
-  ChainSignals(const ChainSignals&) = delete;
-  ChainSignals& operator=(const ChainSignals&) = delete;
-
-  int wakeUpDescriptor() const { return wakeUpPipe_.read.get(); }
-  static int terminationSignal() { return gTerminationSignal; }
-
-  void drainWakeUps() const {
-    char buffer[64];
-    while (::read(wakeUpPipe_.read.get(), buffer, sizeof buffer) > 0) {
-    }
-  }
-
-  // Puts back the actions found, in reverse order.
-  void restore() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
-      ::sigaction(it->first, &it->second, nullptr);
-    saved_.clear();
-    gWakeUpDescriptor = -1;
-  }
-
- private:
-  void install(int signal, void (*handler)(int), int flags) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_flags = flags | SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    struct sigaction previous {};
-    if (::sigaction(signal, &action, &previous) == 0) saved_.emplace_back(signal, previous);
-  }
-
-  Pipe wakeUpPipe_;
-  std::vector<std::pair<int, struct sigaction>> saved_;
-};
-
-// Ends the program by `signal` with its default action, as a shell or
-// `timeout` expects of an interrupted run.
-[[noreturn]] void endBySignal(int signal) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(signal, &action, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(signal);
-  std::_Exit(128 + signal);  // not reached: the default action ends the process
 }
 
 // --- Starting the stages ------------------------------------------------------
@@ -276,21 +187,40 @@ bool anyRunning(const std::vector<RunningStage>& running) {
   return false;
 }
 
-// Sleeps until a stage writes to stderr, a stage ends or a signal comes.
-void waitForActivity(std::vector<RunningStage>& running, const ChainSignals& signals) {
-  std::vector<pollfd> watched{{signals.wakeUpDescriptor(), POLLIN, 0}};
-  std::vector<RunningStage*> owners{nullptr};
+// How long a wait may sleep without news. A stage's end shows as the end of
+// its stderr pipe; its exit status follows a moment later, and a pipe that a
+// stage's own child holds open never ends with the stage: there the wait
+// looks again after a while.
+constexpr int kEndingStageMs = 1;
+constexpr int kQuietStagesMs = 50;
+
+// Sleeps until a stage writes to stderr or ends, or a termination signal
+// comes (the watch's descriptor stays readable from then on).
+void waitForActivity(std::vector<RunningStage>& running, const TerminationWatch* watch) {
+  std::vector<pollfd> watched;
+  std::vector<RunningStage*> owners;
+  if (watch && watch->descriptor() >= 0) {
+    watched.push_back({watch->descriptor(), POLLIN, 0});
+    owners.push_back(nullptr);
+  }
+  bool ending = false;
   for (RunningStage& stage : running) {
-    if (stage.errorRead.get() < 0) continue;
+    if (stage.pid < 0) continue;
+    if (stage.errorRead.get() < 0) {
+      ending = true;
+      continue;
+    }
     watched.push_back({stage.errorRead.get(), POLLIN, 0});
     owners.push_back(&stage);
   }
-  if (::poll(watched.data(), watched.size(), -1) < 0) return;  // EINTR: look again
-  signals.drainWakeUps();
-  for (std::size_t w = 1; w < watched.size(); ++w) {
-    if (watched[w].revents != 0) readErrors(*owners[w]);
+  if (::poll(watched.data(), watched.size(), ending ? kEndingStageMs : kQuietStagesMs) <= 0)
+    return;  // time-out or EINTR: look again
+  for (std::size_t w = 0; w < watched.size(); ++w) {
+    if (owners[w] && watched[w].revents != 0) readErrors(*owners[w]);
   }
 }
+
+int caughtSignal(const TerminationWatch* watch) { return watch ? watch->signal() : 0; }
 
 }  // namespace
 
@@ -299,12 +229,12 @@ FeatureFile createFeatureFile() {
   const std::string folder = fromEnvironment && *fromEnvironment ? fromEnvironment : "/tmp";
   Descriptor file(createUnnamedFile(folder));
   if (file.get() < 0)
-    throw RunFailure("makeMFCC(): cannot create the feature file in " + folder + ": " +
-                     std::strerror(errno));
+    throw makeMFCCFailure("cannot create the feature file in " + folder + ": " +
+                          std::strerror(errno));
   std::FILE* stream = ::fdopen(file.get(), "rb");
   if (!stream)
-    throw RunFailure("makeMFCC(): cannot open the feature file in " + folder + ": " +
-                     std::strerror(errno));
+    throw makeMFCCFailure("cannot open the feature file in " + folder + ": " +
+                          std::strerror(errno));
   file.release();
   return FeatureFile(stream, "", "unnamed feature file in " + folder);
 }
@@ -319,17 +249,17 @@ std::shared_ptr<const float> mapFeatureFile(std::FILE* file, std::size_t bytes) 
       [bytes](const float* values) { ::munmap(const_cast<float*>(values), bytes); });
 }
 
-std::vector<StageEnd> runStages(const std::vector<ToolStage>& stages, FeatureFile& featureFile) {
+std::vector<StageEnd> runStages(const std::vector<ToolStage>& stages, FeatureFile& featureFile,
+                                const TerminationWatch* watch) {
   const std::size_t count = stages.size();
   std::vector<StageEnd> ends(count);
   std::vector<RunningStage> running(count);
-  ChainSignals signals;  // before the first start, so that no end is missed
 
   Descriptor input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (input.get() < 0)
-    throw RunFailure(std::string("makeMFCC(): cannot open /dev/null: ") + std::strerror(errno));
+    throw makeMFCCFailure(std::string("cannot open /dev/null: ") + std::strerror(errno));
   SpawnAttributes attributes;
-  for (std::size_t i = 0; i < count && !ChainSignals::terminationSignal(); ++i) {
+  for (std::size_t i = 0; i < count && !caughtSignal(watch); ++i) {
     const bool last = i + 1 == count;
     Pipe data;
     if (!last) data = makePipe();
@@ -346,7 +276,7 @@ std::vector<StageEnd> runStages(const std::vector<ToolStage>& stages, FeatureFil
 
   bool stopping = false;
   for (;;) {
-    if (ChainSignals::terminationSignal() && !stopping) {
+    if (caughtSignal(watch) && !stopping) {
       // Only the stages we started, and every one of them.
       for (const RunningStage& stage : running) {
         if (stage.pid >= 0) ::kill(stage.pid, SIGKILL);
@@ -355,15 +285,14 @@ std::vector<StageEnd> runStages(const std::vector<ToolStage>& stages, FeatureFil
     }
     collectEnded(running, ends);
     if (!anyRunning(running)) break;
-    waitForActivity(running, signals);
+    waitForActivity(running, watch);
   }
   // What the stages wrote before they ended is in the pipes still. A pipe
   // that a stage's own child holds open is not waited for.
   for (RunningStage& stage : running) {
     if (stage.errorRead.get() >= 0) readErrors(stage);
   }
-  signals.restore();
-  if (const int signal = ChainSignals::terminationSignal()) endBySignal(signal);
+  if (const int signal = caughtSignal(watch)) throw Interrupted(signal);
 
   for (std::size_t i = 0; i < count; ++i) ends[i].firstErrorLine = running[i].errors.line();
   return ends;

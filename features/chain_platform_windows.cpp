@@ -58,8 +58,8 @@ std::string randomSuffix() {
     const NTSTATUS status =
         BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
     if (status < 0)
-      throw RunFailure("makeMFCC(): no random numbers for the feature file's name (status " +
-                       std::to_string(status) + ")");
+      throw makeMFCCFailure("no random numbers for the feature file's name (status " +
+                            std::to_string(status) + ")");
     for (const unsigned char byte : bytes) {
       // Only whole rounds of the alphabet, so every letter is equally likely.
       if (byte < 256 / kLetters * kLetters && suffix.size() < 12)
@@ -76,15 +76,15 @@ bool createExclusively(const std::string& path) {
   if (file.get() != INVALID_HANDLE_VALUE) return true;
   const DWORD error = GetLastError();
   if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return false;
-  throw RunFailure("makeMFCC(): cannot create " + path + ": " + systemMessage(error));
+  throw makeMFCCFailure("cannot create " + path + ": " + systemMessage(error));
 }
 
 std::string temporaryFolder() {
   char folder[MAX_PATH + 1];
   const DWORD length = GetTempPathA(sizeof folder, folder);
   if (length == 0 || length > MAX_PATH)
-    throw RunFailure("makeMFCC(): cannot find the temporary folder: " +
-                     (length == 0 ? systemMessage(GetLastError()) : "its path is too long"));
+    throw makeMFCCFailure("cannot find the temporary folder: " +
+                          (length == 0 ? systemMessage(GetLastError()) : "its path is too long"));
   return std::string(folder, length);  // ends in a backslash
 }
 
@@ -92,7 +92,7 @@ std::string temporaryFolder() {
 class ErrorFile {
  public:
   explicit ErrorFile(std::string path) : path_(std::move(path)) {
-    if (!createExclusively(path_)) throw RunFailure("makeMFCC(): " + path_ + " exists already");
+    if (!createExclusively(path_)) throw makeMFCCFailure(path_ + " exists already");
   }
   ErrorFile(ErrorFile&& other) noexcept : path_(std::exchange(other.path_, std::string())) {}
   ErrorFile& operator=(ErrorFile&&) = delete;
@@ -125,7 +125,7 @@ std::string systemInterpreterPath() {
   char folder[MAX_PATH];
   const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
   if (length == 0 || length >= MAX_PATH)
-    throw RunFailure("makeMFCC(): cannot find the system folder: " + systemMessage(GetLastError()));
+    throw makeMFCCFailure("cannot find the system folder: " + systemMessage(GetLastError()));
   return std::string(folder, length) + "\\cmd.exe";
 }
 
@@ -160,10 +160,11 @@ FeatureFile createFeatureFile() {
       return FeatureFile(nullptr, std::move(path), std::move(description));
     }
   }
-  throw RunFailure("makeMFCC(): cannot create a unique feature file in " + folder);
+  throw makeMFCCFailure("cannot create a unique feature file in " + folder);
 }
 
-std::vector<StageEnd> runStages(const std::vector<ToolStage>& stages, FeatureFile& featureFile) {
+std::vector<StageEnd> runStages(const std::vector<ToolStage>& stages, FeatureFile& featureFile,
+                                const TerminationWatch*) {
   std::vector<ErrorFile> errorFiles;
   std::vector<std::string> errorPaths;
   for (const ToolStage& stage : stages) {
@@ -186,7 +187,7 @@ std::vector<StageEnd> runStages(const std::vector<ToolStage>& stages, FeatureFil
   if (!CreateProcessA(interpreter.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                       CREATE_SUSPENDED | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup,
                       &process))
-    throw RunFailure("makeMFCC(): cannot start cmd.exe: " + systemMessage(GetLastError()));
+    throw makeMFCCFailure("cannot start cmd.exe: " + systemMessage(GetLastError()));
   const OwnedHandle interpreterProcess(process.hProcess);
   {
     const OwnedHandle thread(process.hThread);

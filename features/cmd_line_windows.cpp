@@ -1,6 +1,6 @@
 #include "features/cmd_line_windows.h"
 
-#include "common/run_failure.h"
+#include "features/tool_chain.h"
 
 namespace vowelstart {
 namespace {
@@ -17,7 +17,7 @@ std::string quoteOrRefuse(const std::string& path) {
   const char* reason = path.find('"') != std::string::npos ? "it contains a double quote"
                        : hasControlCharacter(path)         ? "it contains a control character"
                                                            : "it ends in a backslash";
-  throw RunFailure("makeMFCC(): cannot pass " + path + " to cmd.exe: " + reason);
+  throw makeMFCCFailure("cannot pass " + path + " to cmd.exe: " + reason);
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 #include "features/make_mfcc.h"
 
-#include "common/run_failure.h"
 #include "features/chain_platform.h"
 #include "features/tool_chain.h"
 
 namespace vowelstart {
 
-void makeMFCC(const std::string& wavFile, FeatureFile& featureFile, const Settings& settings) {
-  const std::vector<ToolStage> stages = buildToolChain(wavFile, settings);
-  if (auto failure = describeChainFailure(stages, runStages(stages, featureFile)))
+void makeMFCC(const std::string& wavFile, FeatureFile& featureFile, const FeatureParams& params,
+              const std::string& toolDir, const TerminationWatch* watch) {
+  const std::vector<ToolStage> stages = buildToolChain(wavFile, params, toolDir);
+  if (auto failure = describeChainFailure(stages, runStages(stages, featureFile, watch)))
     throw RunFailure(*failure);
 }
 

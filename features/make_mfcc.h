@@ -1,15 +1,18 @@
-// Making the features: the chain run once for the whole recording.
+// Making the features by the chain: run once for the whole recording.
 #pragma once
 
 #include <string>
 
-#include "cli/settings.h"
+#include "core/parameters.h"
 #include "features/feature_file.h"
+#include "features/termination.h"
 
 namespace vowelstart {
 
-// Runs the chain for wavFile into featureFile; throws RunFailure with one
-// "makeMFCC(): ..." line when a stage could not start or failed.
-void makeMFCC(const std::string& wavFile, FeatureFile& featureFile, const Settings& settings);
+// Runs the chain of the tools in toolDir for wavFile into featureFile.
+// Throws a makeMFCCFailure ("makeMFCC(): ...") when a stage could not start
+// or failed, and Interrupted when `watch` (may be null) caught a signal.
+void makeMFCC(const std::string& wavFile, FeatureFile& featureFile, const FeatureParams& params,
+              const std::string& toolDir, const TerminationWatch* watch);
 
 }  // namespace vowelstart

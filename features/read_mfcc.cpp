@@ -31,7 +31,9 @@ MFCCFrames readMFCCFrames(std::FILE* file, std::int32_t frameCount, int mfccDim,
   return frames;
 }
 
-MFCCFrames readMFCC(FeatureFile& featureFile, int mfccDim) {
+namespace {
+
+MFCCFrames loadFrames(FeatureFile& featureFile, int mfccDim) {
   const std::string& description = featureFile.description();
   std::FILE* file = featureFile.openForReading();
   if (!file) throw readFailure("read open error", description);
@@ -56,6 +58,14 @@ MFCCFrames readMFCC(FeatureFile& featureFile, int mfccDim) {
   }
   std::rewind(file);
   return readMFCCFrames(file, static_cast<std::int32_t>(frameCount), mfccDim, description);
+}
+
+}  // namespace
+
+MFCCFrames readMFCC(FeatureFile& featureFile, const FeatureParams& params) {
+  MFCCFrames frames = loadFrames(featureFile, params.mfccDim);
+  frames.framePeriod = params.framePeriod;
+  return frames;
 }
 
 }  // namespace vowelstart

@@ -1,6 +1,7 @@
 #include "features/tool_chain.h"
 
 #include "features/chain_platform.h"
+#include "features/recipe.h"
 
 namespace vowelstart {
 namespace {
@@ -13,10 +14,9 @@ bool failed(const StageEnd& end) {
 }
 
 std::string describeStage(const ToolStage& stage, const StageEnd& end) {
-  std::string line = "makeMFCC(): ";
-  if (end.startError) return line + "cannot start " + stage.path + ": " + *end.startError;
-  if (end.waitError) return line + "cannot wait for " + stage.path + ": " + *end.waitError;
-  line += stage.path;
+  if (end.startError) return "cannot start " + stage.path + ": " + *end.startError;
+  if (end.waitError) return "cannot wait for " + stage.path + ": " + *end.waitError;
+  std::string line = stage.path;
   if (end.signal != 0) {
     line += " was killed by signal " + std::to_string(end.signal);
     if (!end.signalName.empty()) line += " (" + end.signalName + ")";
@@ -31,22 +31,17 @@ std::string describeStage(const ToolStage& stage, const StageEnd& end) {
 
 }  // namespace
 
-std::vector<ToolStage> buildToolChain(const std::string& wavFile, const Settings& settings) {
-  const auto toolPath = [&](const char* name) {
-    return settings.toolDir + kToolPathSeparator + name;
+std::vector<ToolStage> buildToolChain(const std::string& wavFile, const FeatureParams& params,
+                                      const std::string& toolDir) {
+  FeatureRecipe recipe = featureRecipe(wavFile, params);
+  const auto stage = [&](const char* name, std::vector<std::string>& arguments) {
+    return ToolStage{name, toolDir + kToolPathSeparator + name, std::move(arguments)};
   };
-  const std::string length = std::to_string(settings.frameLength);
-  const std::string period = std::to_string(settings.framePeriod);
-  const std::string dim = std::to_string(settings.mfccDim);
-  return {
-      {"wavdump", toolPath("wavdump"), {"-1", "-f", wavFile}},
-      {"frame", toolPath("frame"), {"-l", length, "-p", period}},
-      {"window", toolPath("window"), {"-l", length, "-n", "1"}},
-      {"mfcc",
-       toolPath("mfcc"),
-       {"-l", length, "-f", "44", "-m", dim, "-n", dim, "-c", "15", "-w", "0"}},
-  };
+  return {stage("wavdump", recipe.wavdump), stage("frame", recipe.frame),
+          stage("window", recipe.window), stage("mfcc", recipe.mfcc)};
 }
+
+RunFailure makeMFCCFailure(const std::string& what) { return RunFailure("makeMFCC(): " + what); }
 
 void ErrorLineCollector::add(const char* data, std::size_t size) {
   if (size > 0) wroteAnything_ = true;
@@ -64,11 +59,12 @@ std::optional<std::string> describeChainFailure(const std::vector<ToolStage>& st
   // A stage that could not start, or that failed on its own, is the cause;
   // the first such in pipeline order, since later stages then see no input.
   for (std::size_t i = 0; i < ends.size(); ++i) {
-    if (failed(ends[i]) && !ends[i].brokenPipe) return describeStage(stages[i], ends[i]);
+    if (failed(ends[i]) && !ends[i].brokenPipe)
+      return makeMFCCFailure(describeStage(stages[i], ends[i])).what();
   }
   // Only broken pipes: the reader that went away is nearest the last of them.
   for (std::size_t i = ends.size(); i-- > 0;) {
-    if (failed(ends[i])) return describeStage(stages[i], ends[i]);
+    if (failed(ends[i])) return makeMFCCFailure(describeStage(stages[i], ends[i])).what();
   }
   return std::nullopt;
 }

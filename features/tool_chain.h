@@ -1,8 +1,6 @@
-// The external feature chain:
-//   wavdump -1 -f WAV | frame -l L -p P | window -l L -n 1 |
-//   mfcc -l L -f 44 -m M -n M -c 15 -w 0 > feature file
-// Its stages, how each one ended, and which of them a failure is blamed on.
-// Starting the stages is the platform's (chain_platform.h).
+// The external feature chain, wavdump | frame | window | mfcc > feature file
+// (features/recipe.h has their arguments): its stages, how each one ended, and which of them a
+// failure is blamed on. Starting the stages is the platform's (chain_platform.h).
 #pragma once
 
 #include <cstddef>
@@ -10,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/settings.h"
+#include "common/run_failure.h"
+#include "core/parameters.h"
 
 namespace vowelstart {
 
@@ -20,8 +19,13 @@ struct ToolStage {
   std::vector<std::string> arguments;  // without the program itself
 };
 
-// The four stages in pipeline order, with the settings' values in decimal.
-std::vector<ToolStage> buildToolChain(const std::string& wavFile, const Settings& settings);
+// The four stages in pipeline order, run from toolDir with the recipe's
+// arguments (features/recipe.h).
+std::vector<ToolStage> buildToolChain(const std::string& wavFile, const FeatureParams& params,
+                                      const std::string& toolDir);
+
+// A failure of the chain, as its documented diagnostic: "makeMFCC(): what".
+RunFailure makeMFCCFailure(const std::string& what);
 
 // How one stage ended, as far as the platform can tell.
 struct StageEnd {

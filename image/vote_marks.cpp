@@ -1,7 +1,5 @@
 #include "image/vote_marks.h"
 
-#include <algorithm>
-
 namespace vowelstart {
 namespace {
 
@@ -9,12 +7,11 @@ constexpr double kVoteMark = 5.0;
 
 }  // namespace
 
-void clearVoteMarks(Matrix& markMatrix, std::size_t rows, std::size_t cols) {
-  for (std::size_t r = 0; r < rows; ++r) std::fill_n(markMatrix[r].begin(), cols, 0.0);
-}
-
-void markVote(Matrix& markMatrix, std::size_t row, std::size_t col) {
-  markMatrix[row][col] = kVoteMark;
+Matrix voteMarks(const SearchResult& result) {
+  Matrix marks(result.range1.size(), result.range2.size(), 0.0);
+  for (std::size_t col = 0; col < result.votes.size(); ++col)
+    marks(static_cast<std::size_t>(result.votes[col]), col) = kVoteMark;
+  return marks;
 }
 
 }  // namespace vowelstart

@@ -1,19 +1,15 @@
-// The votes as the image shows them: markMatrix has the shape of the distance
-// block, and a cell holds 5.0 where its column voted for its row, 0 elsewhere.
+// The votes as the image shows them: a table of the search block's shape
+// whose cell holds 5.0 where its column voted for its row, 0 elsewhere.
 // writePPM draws it in red and blue over the distances in green.
 #pragma once
 
-#include <cstddef>
-
-#include "common/matrix.h"
+#include "core/find_vowel_start.h"
+#include "core/matrix.h"
 
 namespace vowelstart {
 
-// Sets rows x cols cells from [0][0] to 0, leaving the rest of a larger
-// buffer as it was.
-void clearVoteMarks(Matrix& markMatrix, std::size_t rows, std::size_t cols);
-
-// Records that column col voted for row row.
-void markVote(Matrix& markMatrix, std::size_t row, std::size_t col);
+// The marks of one search's votes: range1.size() rows by range2.size()
+// columns.
+Matrix voteMarks(const SearchResult& result);
 
 }  // namespace vowelstart

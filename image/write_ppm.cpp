@@ -32,7 +32,7 @@ bool writePPM(const Matrix& red, const Matrix& green, const Matrix& blue, int wi
   for (std::size_t y = 0; y < yCount; ++y) {
     for (std::size_t x = 0; x < xCount; ++x) {
       for (const Matrix* channel : {&red, &green, &blue}) {
-        const double value = (*channel)[x][y];
+        const double value = (*channel)(x, y);
         if (std::isnan(value)) continue;
         if (!found) {
           minimum = maximum = value;
@@ -48,8 +48,8 @@ bool writePPM(const Matrix& red, const Matrix& green, const Matrix& blue, int wi
     return false;
   for (std::size_t y = 0; y < yCount; ++y) {
     for (std::size_t x = 0; x < xCount; ++x) {
-      if (std::fprintf(out, "%d %d %d\n", cutToInt(red[x][y] - minimum),
-                       cutToInt(green[x][y] - minimum), cutToInt(blue[x][y] - minimum)) < 0)
+      if (std::fprintf(out, "%d %d %d\n", cutToInt(red(x, y) - minimum),
+                       cutToInt(green(x, y) - minimum), cutToInt(blue(x, y) - minimum)) < 0)
         return false;
     }
   }

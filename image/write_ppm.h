@@ -1,5 +1,5 @@
 // The diagnostic image of one search: a plain-text PPM ("P3") in which pixel
-// (x, y) shows cell [x][y] of the matrices, so the image is the search block
+// (x, y) shows cell (x, y) of the matrices, so the image is the search block
 // transposed: x runs over the frames of the wide range, y over those of the
 // narrow range. The program draws the vote marks (image/vote_marks.h) in red
 // and blue over the distances in green.
@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "common/matrix.h"
+#include "core/matrix.h"
 
 namespace vowelstart {
 

@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"makeMFCC(): ", "mfcc"}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
-// --- the search, through the whole run ---------------------------------------
+// --- the search, through the whole run (its own cases are unit tests) -------
 
 const std::vector<float> kBoundary = {5, 5, 5, 0, 0, 0, 0, 0, 0, 0};
 
@@ -310,14 +310,6 @@ TEST_P(SearchRunTest, PrintsOneStartTimePerPoint) {
 INSTANTIATE_TEST_SUITE_P(
     Examples, SearchRunTest,
     ::testing::Values(
-        SearchCase{"ClearBoundary", kBoundary, {}, {"0.03"}, "0.011610\n"},
-        SearchCase{"NoDifference", std::vector<float>(10, 3.0f), {}, {"0.03"}, "0.023220\n"},
-        SearchCase{"NoBoundaryBefore", {0, 0, 0, 0, 0, 0, 0, 9, 9, 9}, {}, {"0.03"}, "0.023220\n"},
-        SearchCase{"EqualityStopsTheWalk",
-                   {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 3},
-                   {"-s1", "2", "-t", "1.0"},
-                   {"0.07"},
-                   "0.058050\n"},
         SearchCase{
             "SeveralPointsInOrder",
             kBoundary,

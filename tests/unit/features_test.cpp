@@ -38,12 +38,18 @@ class ReadMFCCTest : public ::testing::Test {
   const fs::path dir_ = scratch_.path();
 };
 
+FeatureParams withDim(int mfccDim) {
+  FeatureParams params;
+  params.mfccDim = mfccDim;
+  return params;
+}
+
 // A feature file known by its name, as on Windows; removed with the object.
 FeatureFile namedFeatureFile(const std::string& path) { return FeatureFile(nullptr, path, path); }
 
 TEST_F(ReadMFCCTest, EmptyFileGivesNoFrames) {
   FeatureFile file = namedFeatureFile(fileWithBytes(0));
-  const MFCCFrames frames = readMFCC(file, 30);
+  const MFCCFrames frames = readMFCC(file, withDim(30));
   EXPECT_EQ(frames.frameCount, 0);
   EXPECT_EQ(frames.values, nullptr);
 }
@@ -52,7 +58,7 @@ TEST_F(ReadMFCCTest, CutsTheFileIntoWholeFramesAndIgnoresTheRest) {
   const std::string path = fileWithBytes(250);  // 2 frames of 120 bytes, 10 left over
   std::ifstream in(path, std::ios::binary);
   FeatureFile file = namedFeatureFile(path);
-  const MFCCFrames frames = readMFCC(file, 30);
+  const MFCCFrames frames = readMFCC(file, withDim(30));
   ASSERT_EQ(frames.frameCount, 2);
   ASSERT_EQ(frames.mfccDim, 30);
   for (std::size_t i = 0; i < 2; ++i) {
@@ -66,7 +72,7 @@ TEST_F(ReadMFCCTest, MissingFileNamesThePath) {
   const std::string path = (dir_ / "absent").string();
   FeatureFile file = namedFeatureFile(path);
   try {
-    readMFCC(file, 30);
+    readMFCC(file, withDim(30));
     FAIL() << "no failure";
   } catch (const RunFailure& failure) {
     EXPECT_EQ(std::string(failure.what()), "readMFCC(): read open error(" + path + ")");
@@ -78,7 +84,7 @@ TEST_F(ReadMFCCTest, ANamedFileGoesWithItsOwner) {
   {
     FeatureFile file = namedFeatureFile(path);
     FeatureFile moved = std::move(file);
-    EXPECT_EQ(readMFCC(moved, 30).frameCount, 1);
+    EXPECT_EQ(readMFCC(moved, withDim(30)).frameCount, 1);
   }
   EXPECT_FALSE(fs::exists(path));
 }
@@ -96,7 +102,7 @@ TEST_F(ReadMFCCTest, TheFeatureFileHasNoNameAndReadsBackWhatWasWritten) {
   const float values[3] = {1.5f, -2.0f, 7.25f};
   const int fd = ::fileno(file.stream());
   ASSERT_EQ(::write(fd, values, sizeof values), static_cast<ssize_t>(sizeof values));
-  const MFCCFrames frames = readMFCC(file, 1);
+  const MFCCFrames frames = readMFCC(file, withDim(1));
   ASSERT_EQ(frames.frameCount, 3);
   EXPECT_EQ(frames.frame(2)[0], 7.25f);
 }
@@ -145,12 +151,11 @@ TEST(ReadMFCCFrames, AShortReadIsAReadError) {
 }
 
 TEST(BuildToolChain, PassesSettingsInDecimalAndAlwaysAddsTheSeparator) {
-  Settings settings;
-  settings.toolDir = "my tools/";
-  settings.frameLength = 1000;  // not a power of two: passed on unchanged
-  settings.framePeriod = 128;
-  settings.mfccDim = 12;
-  const std::vector<ToolStage> stages = buildToolChain("a b.wav", settings);
+  FeatureParams params;
+  params.frameLength = 1000;  // not a power of two: passed on unchanged
+  params.framePeriod = 128;
+  params.mfccDim = 12;
+  const std::vector<ToolStage> stages = buildToolChain("a b.wav", params, "my tools/");
   ASSERT_EQ(stages.size(), 4u);
   using Args = std::vector<std::string>;
   EXPECT_EQ(stages[0].path, "my tools//wavdump");
@@ -217,10 +222,9 @@ StageEnd notWaitedFor(std::string error) {
 class DescribeChainFailureTest : public ::testing::TestWithParam<ChainCase> {};
 
 TEST_P(DescribeChainFailureTest, NamesTheStageThatCausedTheFailure) {
-  Settings settings;
-  settings.toolDir = "t";
-  EXPECT_EQ(describeChainFailure(buildToolChain("in.wav", settings), GetParam().outcomes),
-            GetParam().diagnostic);
+  EXPECT_EQ(
+      describeChainFailure(buildToolChain("in.wav", FeatureParams{}, "t"), GetParam().outcomes),
+      GetParam().diagnostic);
 }
 
 INSTANTIATE_TEST_SUITE_P(

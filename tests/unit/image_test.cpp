@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "image/vote_marks.h"
 #include "image/write_ppm.h"
 
 namespace vowelstart {
@@ -90,6 +91,22 @@ TEST(WritePPM, AFailedWriteIsReportedWithItsCause) {
   EXPECT_FALSE(writePPM(kMarks, kDistances, kMarks, 2, 2, full));
   EXPECT_EQ(errno, ENOSPC);
   std::fclose(full);
+}
+
+// Each column holds one mark, at the row it voted for; several columns may
+// mark the same row.
+TEST(VoteMarks, MarkEachColumnsVoteAndNothingElse) {
+  SearchResult result;
+  result.range1 = {2, 6};
+  result.range2 = {3, 6};
+  result.votes = {0, 3, 0};
+  const Matrix marks = voteMarks(result);
+  ASSERT_EQ(marks.rows(), 4u);
+  ASSERT_EQ(marks.cols(), 3u);
+  for (std::size_t r = 0; r < 4; ++r) {
+    for (std::size_t c = 0; c < 3; ++c)
+      EXPECT_EQ(marks(r, c), (r == 0 && c != 1) || (r == 3 && c == 1) ? 5.0 : 0.0) << r << c;
+  }
 }
 
 }  // namespace

@@ -33,16 +33,16 @@ TEST_P(ParseOptionsTest, FillsSettingsAndPositionalArguments) {
   ASSERT_EQ(parsed.usable, c.usable);
   const Settings& s = parsed.commandLine.settings;
   EXPECT_EQ(s.toolDir, c.settings.toolDir);
-  EXPECT_EQ(s.frameLength, c.settings.frameLength);
-  EXPECT_EQ(s.framePeriod, c.settings.framePeriod);
-  EXPECT_EQ(s.mfccDim, c.settings.mfccDim);
-  if (std::isnan(c.settings.thresholdCoef)) {
-    EXPECT_TRUE(std::isnan(s.thresholdCoef));
+  EXPECT_EQ(s.features.frameLength, c.settings.features.frameLength);
+  EXPECT_EQ(s.features.framePeriod, c.settings.features.framePeriod);
+  EXPECT_EQ(s.features.mfccDim, c.settings.features.mfccDim);
+  if (std::isnan(c.settings.search.thresholdCoef)) {
+    EXPECT_TRUE(std::isnan(s.search.thresholdCoef));
   } else {
-    EXPECT_EQ(s.thresholdCoef, c.settings.thresholdCoef);
+    EXPECT_EQ(s.search.thresholdCoef, c.settings.search.thresholdCoef);
   }
-  EXPECT_EQ(s.searchRange1, c.settings.searchRange1);
-  EXPECT_EQ(s.searchRange2, c.settings.searchRange2);
+  EXPECT_EQ(s.search.searchRange1, c.settings.search.searchRange1);
+  EXPECT_EQ(s.search.searchRange2, c.settings.search.searchRange2);
   EXPECT_EQ(s.ppmOutput, c.settings.ppmOutput);
   if (c.usable) {
     EXPECT_EQ(parsed.commandLine.wavFile, c.wavFile);
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ValueNeverFromOwnArgument",
                   {"-l512", "1024", "in.wav"},
                   true,
-                  with([](Settings& s) { s.frameLength = 1024; }),
+                  with([](Settings& s) { s.features.frameLength = 1024; }),
                   "in.wav",
                   {}},
         ParseCase{"BareDashSIgnored", {"-s", "in.wav", "1.0"}, true, Settings{}, "in.wav", {"1.0"}},
@@ -79,13 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ThirdCharacterOnly",
                   {"-s10", "20", "in.wav", "1"},
                   true,
-                  with([](Settings& s) { s.searchRange1 = 20; }),
+                  with([](Settings& s) { s.search.searchRange1 = 20; }),
                   "in.wav",
                   {"1"}},
         ParseCase{"NegativeValueTaken",
                   {"-t", "-0.5", "in.wav", "1"},
                   true,
-                  with([](Settings& s) { s.thresholdCoef = -0.5f; }),
+                  with([](Settings& s) { s.search.thresholdCoef = -0.5f; }),
                   "in.wav",
                   {"1"}},
         ParseCase{"OptionsAfterWavAreTimePoints",
@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-t", "0.7", "-l", "2048", "-t", "0.9", "in.wav", "1"},
                   true,
                   with([](Settings& s) {
-                    s.thresholdCoef = 0.9f;
-                    s.frameLength = 2048;
+                    s.search.thresholdCoef = 0.9f;
+                    s.features.frameLength = 2048;
                   }),
                   "in.wav",
                   {"1"}},
@@ -109,11 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   with([](Settings& s) {
                     s.toolDir = "my tools";
-                    s.framePeriod = 128;
-                    s.mfccDim = 12;
-                    s.searchRange2 = -3;
-                    s.searchRange1 = 0;
-                    s.thresholdCoef = 5.0f;
+                    s.features.framePeriod = 128;
+                    s.features.mfccDim = 12;
+                    s.search.searchRange2 = -3;
+                    s.search.searchRange1 = 0;
+                    s.search.thresholdCoef = 5.0f;
                   }),
                   "in.wav",
                   {}},
@@ -121,15 +121,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-l", "99999999999", "-p", "-99999999999", "x"},
                   true,
                   with([](Settings& s) {
-                    s.frameLength = INT_MAX;
-                    s.framePeriod = INT_MIN;
+                    s.features.frameLength = INT_MAX;
+                    s.features.framePeriod = INT_MIN;
                   }),
                   "x",
                   {}},
         ParseCase{"CoefficientBeyondFloat",
                   {"-t", "1e39", "x"},
                   true,
-                  with([](Settings& s) { s.thresholdCoef = INFINITY; }),
+                  with([](Settings& s) { s.search.thresholdCoef = INFINITY; }),
                   "x",
                   {}},
         ParseCase{"EmptyArgumentIsTheWavFile", {"", "1"}, true, Settings{}, "", {"1"}},
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"UnknownLetterKeepsEarlierValues",
                   {"-p", "128", "-x", "in.wav", "1"},
                   false,
-                  with([](Settings& s) { s.framePeriod = 128; }),
+                  with([](Settings& s) { s.features.framePeriod = 128; }),
                   "",
                   {}},
         ParseCase{"UpperCaseRejected", {"-G", "in.wav", "1"}, false, Settings{}, "", {}},
@@ -162,22 +162,22 @@ TEST(ParseOptions, NotesEveryValueThatIsNotWhollyANumber) {
       parseOptions({"vowelstart", "-d", "12x", "-l", " 1024 ", "-p", "128abc", "-m", "", "-s1",
                     "99999999999", "-s2", "+3", "-t", "0.8.1", "-t", "-.5e1", "in.wav", "1"});
   ASSERT_TRUE(parsed.usable);
-  EXPECT_TRUE(parsed.commandLine.toolDirGiven);
+  EXPECT_EQ(parsed.commandLine.settings.toolDir, "12x");
   EXPECT_EQ(parsed.commandLine.numberWarnings,
             (std::vector<std::string>{"-p value '128abc' read as 128", "-m value '' read as 0",
                                       "-s1 value '99999999999' read as 2147483647",
                                       "-t value '0.8.1' read as 0.8"}));
-  EXPECT_FALSE(parseOptions({"vowelstart", "in.wav", "1"}).commandLine.toolDirGiven);
+  EXPECT_FALSE(parseOptions({"vowelstart", "in.wav", "1"}).commandLine.settings.toolDir);
 }
 
 TEST(CheckSettings, AcceptsTheDefaultsAndEmptyRanges) {
   EXPECT_EQ(checkSettings(Settings{}), std::nullopt);
   Settings negativeRanges;
-  negativeRanges.searchRange1 = -4;
-  negativeRanges.searchRange2 = -9;
+  negativeRanges.search.searchRange1 = -4;
+  negativeRanges.search.searchRange2 = -9;
   EXPECT_EQ(checkSettings(negativeRanges), std::nullopt);
   Settings equalRanges;
-  equalRanges.searchRange1 = equalRanges.searchRange2 = 1073741823;
+  equalRanges.search.searchRange1 = equalRanges.search.searchRange2 = 1073741823;
   EXPECT_EQ(checkSettings(equalRanges), std::nullopt);
 }
 

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
-#include "search/find_vowel_start.h"
+#include "core/find_vowel_start.h"
+#include "core/frame_time.h"
 
 namespace vowelstart {
 namespace {
@@ -19,6 +21,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 MFCCFrames framesFromValues(std::vector<float> values, int mfccDim) {
   MFCCFrames frames;
   frames.mfccDim = mfccDim;
+  frames.framePeriod = 256;
   frames.frameCount = static_cast<std::int32_t>(values.size() / static_cast<std::size_t>(mfccDim));
   if (frames.frameCount > 0) {
     auto block = std::make_shared<std::vector<float>>(std::move(values));
@@ -32,12 +35,11 @@ MFCCFrames oneCoefficientFrames(const std::vector<float>& values) {
   return framesFromValues(values, 1);
 }
 
-Settings exampleSettings() {
-  Settings settings;
-  settings.mfccDim = 1;
-  settings.searchRange1 = 3;
-  settings.searchRange2 = 1;
-  return settings;
+SearchParams exampleParams() {
+  SearchParams params;
+  params.searchRange1 = 3;
+  params.searchRange2 = 1;
+  return params;
 }
 
 std::string printed(double seconds) {
@@ -55,27 +57,29 @@ struct SearchCase {
   float coefficient;
   std::int32_t startFrame;
   std::string startSec;
-  std::int32_t rows;
-  std::int32_t cols;
+  std::size_t rows;  // frames of range 1 and range 2
+  std::size_t cols;
 };
 
 class FindVowelStartTest : public ::testing::TestWithParam<SearchCase> {};
 
 TEST_P(FindVowelStartTest, ChoosesTheFrameWithTheMostVotes) {
   const SearchCase& c = GetParam();
-  Settings settings = exampleSettings();
-  settings.searchRange1 = c.range1;
-  settings.searchRange2 = c.range2;
-  settings.thresholdCoef = c.coefficient;
-  Matrix distances = allocMatrix(2 * c.range1, 2 * c.range2);
+  SearchParams params;
+  params.searchRange1 = c.range1;
+  params.searchRange2 = c.range2;
+  params.thresholdCoef = c.coefficient;
+  SearchScratch scratch;
   const SearchResult result =
-      findVowelStart(c.pointSec, oneCoefficientFrames(c.values), settings, distances, nullptr);
+      findVowelStart(c.pointSec, oneCoefficientFrames(c.values), params, scratch);
   EXPECT_EQ(result.startFrame, c.startFrame);
   EXPECT_EQ(printed(result.startSec), c.startSec);
   EXPECT_EQ(result.startSec,
             static_cast<double>(static_cast<long double>(256LL * c.startFrame) / 44100));
-  EXPECT_EQ(result.rows, c.rows);
-  EXPECT_EQ(result.cols, c.cols);
+  EXPECT_EQ(result.range1.size(), c.rows);
+  EXPECT_EQ(result.range2.size(), c.cols);
+  // One vote per column when both ranges hold a frame, none otherwise.
+  EXPECT_EQ(result.votes.size(), c.rows > 0 ? c.cols : 0u);
 }
 
 const std::vector<float> kBoundary = {5, 5, 5, 0, 0, 0, 0, 0, 0, 0};
@@ -118,12 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "0.058050",
                    4,
                    2},
-        SearchCase{"NegativeTime", kBoundary, -0.05, 3, 1, 0.8f, 0, "0.000000", -5, -7},
+        SearchCase{"NegativeTime", kBoundary, -0.05, 3, 1, 0.8f, 0, "0.000000", 0, 0},
         SearchCase{"NegativeTimeDefaultRanges", std::vector<float>(92, 1.0f), -0.05, 100, 10, 0.8f,
                    0, "0.000000", 92, 2},
-        SearchCase{"JustPastTheEnd", kBoundary, 0.07, 3, 1, 0.8f, 9, "0.052245", 1, -1},
-        SearchCase{"FarPastTheEnd", kBoundary, 0.5, 3, 1, 0.8f, 83, "0.481814", -73, -75},
-        SearchCase{"NoFrames", {}, 0.03, 3, 1, 0.8f, 2, "0.011610", -2, -4},
+        SearchCase{"JustPastTheEnd", kBoundary, 0.07, 3, 1, 0.8f, 9, "0.052245", 1, 0},
+        SearchCase{"FarPastTheEnd", kBoundary, 0.5, 3, 1, 0.8f, 83, "0.481814", 0, 0},
+        SearchCase{"NoFrames", {}, 0.03, 3, 1, 0.8f, 2, "0.011610", 0, 0},
         SearchCase{"NoNarrowRange", kBoundary, 0.03, 3, 0, 0.8f, 2, "0.011610", 6, 0},
         SearchCase{"CoefficientZeroVotesForOwnFrames", kBoundary, 0.03, 3, 1, 0.0f, 4, "0.023220",
                    6, 2},
@@ -142,49 +146,72 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SearchCase>& info) { return info.param.name; });
 
 TEST(FindVowelStart, TruncatesThePointFrameTowardZero) {
-  EXPECT_EQ(std::trunc(exactPointFrame(1.0, 256)), 172.0L);   // 172.265625
-  EXPECT_EQ(std::trunc(exactPointFrame(-0.05, 256)), -8.0L);  // -8.61...
+  EXPECT_EQ(pointFrame(1.0, 256), 172);   // 172.265625
+  EXPECT_EQ(pointFrame(-0.05, 256), -8);  // -8.61...
 }
 
-TEST(FindVowelStart, DistanceIsTheRootMeanSquareOverAllCoefficients) {
+TEST(FindVowelStart, KeepsTheRootMeanSquareDistancesWhenAsked) {
   const MFCCFrames frames = framesFromValues({0.0f, 0.0f, 3.0f, 4.0f}, 2);
-  Settings settings;
-  settings.mfccDim = 2;
-  settings.searchRange1 = 1;
-  settings.searchRange2 = 1;
-  Matrix distances = allocMatrix(2, 2);
+  SearchParams params;
+  params.searchRange1 = 1;
+  params.searchRange2 = 1;
+  SearchScratch scratch(/*keepDistances=*/true);
   // Point at frame 1: range 1 = frames 0..1, range 2 = frames 0..1.
-  findVowelStart(256.0 / 44100.0, frames, settings, distances, nullptr);
-  EXPECT_EQ(distances[0][1], std::sqrt(12.5));
-  EXPECT_EQ(distances[1][0], std::sqrt(12.5));
-  EXPECT_EQ(distances[0][0], 0.0);
+  findVowelStart(256.0 / 44100.0, frames, params, scratch);
+  const Matrix& distances = scratch.distances();
+  ASSERT_EQ(distances.rows(), 2u);
+  ASSERT_EQ(distances.cols(), 2u);
+  EXPECT_EQ(distances(0, 1), std::sqrt(12.5));
+  EXPECT_EQ(distances(1, 0), std::sqrt(12.5));
+  EXPECT_EQ(distances(0, 0), 0.0);
 }
 
-TEST(FindVowelStart, MarksEachColumnsVoteAndClearsTheRestOfTheBlock) {
-  Settings settings = exampleSettings();
-  Matrix distances = allocMatrix(6, 2);
-  Matrix marks = allocMatrix(6, 2);
-  for (auto& row : marks) row.assign(2, -1.0);  // stale values from an earlier point
+TEST(FindVowelStart, GivesEachColumnsVote) {
+  SearchScratch scratch;
   const SearchResult result =
-      findVowelStart(0.03, oneCoefficientFrames(kBoundary), settings, distances, &marks);
-  ASSERT_EQ(result.rows, 6);
-  for (int r = 0; r < 6; ++r) {
-    for (int c = 0; c < 2; ++c) EXPECT_EQ(marks[r][c], r == 0 ? 5.0 : 0.0) << r << "," << c;
-  }
-  EXPECT_EQ(distances[0][0], 5.0);
-  EXPECT_EQ(distances[3][1], 0.0);
+      findVowelStart(0.03, oneCoefficientFrames(kBoundary), exampleParams(), scratch);
+  EXPECT_EQ(result.votes, (std::vector<std::int32_t>{0, 0}));
 }
 
 TEST(FindVowelStart, AnEarlierLargerBlockDoesNotChangeALaterResult) {
-  const Settings settings = exampleSettings();
   const MFCCFrames frames = oneCoefficientFrames(kBoundary);
-  Matrix distances = allocMatrix(6, 2);
-  Matrix marks = allocMatrix(6, 2);
-  const SearchResult alone = findVowelStart(0.07, frames, settings, distances, &marks);
-  findVowelStart(0.03, frames, settings, distances, &marks);
-  const SearchResult after = findVowelStart(0.07, frames, settings, distances, &marks);
+  SearchScratch scratch(/*keepDistances=*/true);
+  const SearchResult alone = findVowelStart(0.07, frames, exampleParams(), scratch);
+  findVowelStart(0.03, frames, exampleParams(), scratch);
+  const SearchResult after = findVowelStart(0.07, frames, exampleParams(), scratch);
   EXPECT_EQ(after.startFrame, alone.startFrame);
   EXPECT_EQ(after.startSec, alone.startSec);
+  EXPECT_EQ(after.votes, alone.votes);
+}
+
+// Workers share the frames and each has its own scratch: the same results
+// as one after another.
+TEST(FindVowelStart, ThreadsWithTheirOwnScratchSearchTheSameFrames) {
+  std::vector<float> values;
+  for (int i = 0; i < 600 * 4; ++i) values.push_back(static_cast<float>((i * 7919) % 97) / 9.0f);
+  const MFCCFrames frames = framesFromValues(values, 4);
+  SearchParams params;
+  params.searchRange1 = 40;
+  params.searchRange2 = 8;
+  std::vector<double> points;
+  for (int i = 0; i < 200; ++i) points.push_back(0.0174 * i);
+
+  std::vector<std::int32_t> serial;
+  SearchScratch one;
+  for (const double point : points)
+    serial.push_back(findVowelStart(point, frames, params, one).startFrame);
+
+  std::vector<std::int32_t> parallel(points.size());
+  std::vector<std::thread> workers;
+  for (std::size_t w = 0; w < 2; ++w) {
+    workers.emplace_back([&, w] {
+      SearchScratch own;
+      for (std::size_t i = w; i < points.size(); i += 2)
+        parallel[i] = findVowelStart(points[i], frames, params, own).startFrame;
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_EQ(parallel, serial);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ constexpr std::size_t kMaxFftLength = std::size_t{1} << 22;
 constexpr int kMaxChannels = 1 << 16;
 constexpr int kMaxOrder = 1 << 20;
 
-std::size_t coefficientsComputed(const MfccParams& params) {
+std::size_t coefficientsComputed(const MFCCParams& params) {
   return static_cast<std::size_t>(std::min(params.order, params.channelCount - 1)) + 1;
 }
 
@@ -48,7 +48,7 @@ void preEmphasise(const float* __restrict x, double* __restrict y, std::size_t c
 
 }  // namespace
 
-std::size_t MfccParams::effectiveFftLength() const {
+std::size_t MFCCParams::effectiveFftLength() const {
   if (fftLength > 0) return static_cast<std::size_t>(fftLength);
   std::size_t length = 2;
   while (length <= static_cast<std::size_t>(std::max(recordLength, 0)) && length <= kMaxFftLength)
@@ -56,7 +56,7 @@ std::size_t MfccParams::effectiveFftLength() const {
   return length;
 }
 
-std::optional<std::string> MfccParams::problem() const {
+std::optional<std::string> MFCCParams::problem() const {
   if (recordLength < 1) return "frame length (-l) must be at least 1";
   if (fftLength < 0) return "FFT length (-L) must be positive";
   const std::size_t fft = effectiveFftLength();
@@ -77,7 +77,7 @@ std::optional<std::string> MfccParams::problem() const {
   return std::nullopt;
 }
 
-MfccAnalyzer::MfccAnalyzer(const MfccParams& params)
+MFCCAnalyzer::MFCCAnalyzer(const MFCCParams& params)
     : params_(params),
       hamming_(params.hammingWindow
                    ? makeWindow(WindowType::hamming, params.recordLength, WindowNormalization::none)
@@ -102,11 +102,11 @@ MfccAnalyzer::MfccAnalyzer(const MfccParams& params)
   }
 }
 
-std::size_t MfccAnalyzer::outputSize() const {
+std::size_t MFCCAnalyzer::outputSize() const {
   return static_cast<std::size_t>(params_.order) + static_cast<std::size_t>(params_.extraCount);
 }
 
-void MfccAnalyzer::analyze(std::span<const float> record, std::span<float> out) {
+void MFCCAnalyzer::analyze(std::span<const float> record, std::span<float> out) {
   const auto length = static_cast<std::size_t>(params_.recordLength);
   // The energy's sum is one long chain of dependent additions; it is made
   // only when -E asks for it.

@@ -22,7 +22,7 @@
 
 namespace vowelstart::dsp {
 
-struct MfccParams {
+struct MFCCParams {
   int recordLength = 256;         // l, values per input record
   int fftLength = 0;              // F; 0 means the smallest power of two above l
   double samplingRateKHz = 16.0;  // the mel scale's sampling rate, in kHz
@@ -47,18 +47,19 @@ struct MfccParams {
   std::optional<std::string> problem() const;
 };
 
-class MfccAnalyzer {
+class MFCCAnalyzer {
  public:
   // params must have no problem().
-  explicit MfccAnalyzer(const MfccParams& params);
+  explicit MFCCAnalyzer(const MFCCParams& params);
 
+  std::size_t recordLength() const { return static_cast<std::size_t>(params_.recordLength); }
   std::size_t outputSize() const;
 
   // record: recordLength values; out: outputSize() values.
   void analyze(std::span<const float> record, std::span<float> out);
 
  private:
-  MfccParams params_;
+  MFCCParams params_;
   std::vector<double> hamming_;
   RealFftMagnitude fft_;
   MelFilterbank filterbank_;

@@ -12,8 +12,8 @@ constexpr std::size_t kRecordsBeforeSharing = 1024;
 }  // namespace
 
 // The second thread: waits for a share of a batch, analyses it, says so.
-struct MfccBatchAnalyzer::Helper {
-  Helper(const MfccBatchAnalyzer& owner, const MfccParams& params)
+struct MFCCBatchAnalyzer::Helper {
+  Helper(const MFCCBatchAnalyzer& owner, const MFCCParams& params)
       : owner(owner), analyzer(params), thread([this] { run(); }) {}
 
   ~Helper() {
@@ -54,8 +54,8 @@ struct MfccBatchAnalyzer::Helper {
     }
   }
 
-  const MfccBatchAnalyzer& owner;
-  MfccAnalyzer analyzer;
+  const MFCCBatchAnalyzer& owner;
+  MFCCAnalyzer analyzer;
   std::mutex mutex;
   std::condition_variable wake;
   std::condition_variable done;
@@ -67,16 +67,16 @@ struct MfccBatchAnalyzer::Helper {
   std::thread thread;  // last: it starts once the members it reads exist
 };
 
-MfccBatchAnalyzer::MfccBatchAnalyzer(const MfccParams& params)
+MFCCBatchAnalyzer::MFCCBatchAnalyzer(const MFCCParams& params)
     : params_(params),
       analyzer_(params),
       recordLength_(static_cast<std::size_t>(params.recordLength)),
       recordsPerBatch_(std::max<std::size_t>(1, kBatchBytes / (recordLength_ * sizeof(float)))),
       twoThreads_(std::thread::hardware_concurrency() >= 2) {}
 
-MfccBatchAnalyzer::~MfccBatchAnalyzer() = default;
+MFCCBatchAnalyzer::~MFCCBatchAnalyzer() = default;
 
-void MfccBatchAnalyzer::analyzeHere(MfccAnalyzer& analyzer, const float* records, std::size_t count,
+void MFCCBatchAnalyzer::analyzeHere(MFCCAnalyzer& analyzer, const float* records, std::size_t count,
                                     float* out) const {
   const std::size_t outSize = analyzer.outputSize();
   for (std::size_t i = 0; i < count; ++i) {
@@ -85,11 +85,11 @@ void MfccBatchAnalyzer::analyzeHere(MfccAnalyzer& analyzer, const float* records
   }
 }
 
-std::size_t MfccBatchAnalyzer::recordsToGiveNext() const {
+std::size_t MFCCBatchAnalyzer::recordsToGiveNext() const {
   return twoThreads_ && analyzed_ >= kRecordsBeforeSharing ? recordsPerBatch_ : 1;
 }
 
-void MfccBatchAnalyzer::analyze(std::span<const float> records, std::span<float> out) {
+void MFCCBatchAnalyzer::analyze(std::span<const float> records, std::span<float> out) {
   const std::size_t count = records.size() / recordLength_;
   analyzed_ += count;
   const std::size_t shared = twoThreads_ ? count / 2 : 0;

@@ -2,7 +2,7 @@
 // machine has two processors or more: a second thread with an analyzer of its
 // own takes the first half of each batch while the caller's thread does the
 // rest. Every record is analysed by the same code with the same tables, so
-// the output is the same to the bit as one MfccAnalyzer's.
+// the output is the same to the bit as one MFCCAnalyzer's.
 //
 // In the chain, mfcc is the slowest stage by far; the other stages leave much
 // of a second processor idle.
@@ -19,13 +19,13 @@
 
 namespace vowelstart::dsp {
 
-class MfccBatchAnalyzer {
+class MFCCBatchAnalyzer {
  public:
   // params must have no problem().
-  explicit MfccBatchAnalyzer(const MfccParams& params);
-  ~MfccBatchAnalyzer();
-  MfccBatchAnalyzer(const MfccBatchAnalyzer&) = delete;
-  MfccBatchAnalyzer& operator=(const MfccBatchAnalyzer&) = delete;
+  explicit MFCCBatchAnalyzer(const MFCCParams& params);
+  ~MFCCBatchAnalyzer();
+  MFCCBatchAnalyzer(const MFCCBatchAnalyzer&) = delete;
+  MFCCBatchAnalyzer& operator=(const MFCCBatchAnalyzer&) = delete;
 
   std::size_t recordLength() const { return recordLength_; }
   std::size_t outputSize() const { return analyzer_.outputSize(); }
@@ -47,11 +47,11 @@ class MfccBatchAnalyzer {
  private:
   struct Helper;
 
-  void analyzeHere(MfccAnalyzer& analyzer, const float* records, std::size_t count,
+  void analyzeHere(MFCCAnalyzer& analyzer, const float* records, std::size_t count,
                    float* out) const;
 
-  MfccParams params_;
-  MfccAnalyzer analyzer_;
+  MFCCParams params_;
+  MFCCAnalyzer analyzer_;
   std::size_t recordLength_;
   std::size_t recordsPerBatch_;
   bool twoThreads_;

@@ -5,6 +5,7 @@
 #include "tools/dsp/float_stream.h"
 #include "tools/dsp/framing.h"
 #include "tools/dsp/tool_cli.h"
+#include "tools/dsp/tool_params.h"
 
 namespace {
 
@@ -37,15 +38,7 @@ const std::string kUsage =
     "\n";
 
 void frameMain(const ParsedArguments& args) {
-  FramingParams params = kDefaults;
-  for (const auto& [letter, value] : args.options) {
-    if (letter == 'l') params.length = parseWholeNumber(letter, value);
-    if (letter == 'p') params.period = parseWholeNumber(letter, value);
-    if (letter == 'n') params.centred = !params.centred;
-  }
-  checkFrameLength(params.length, "frame length (-l)");
-  if (params.period < 1) throw ToolError("frame period (-p) must be at least 1");
-
+  const FramingParams params = framingParamsFrom(args);
   const InputFile input = openInput(args.inputPath);
   FloatReader reader(input.stream(), input.name());
   FloatWriter writer(stdout);
@@ -57,5 +50,6 @@ void frameMain(const ParsedArguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return runReportingFailures("frame", kUsage, argc, argv, "lp", "n", frameMain);
+  return runReportingFailures("frame", kUsage, argc, argv, kFrameSyntax.valueLetters,
+                              kFrameSyntax.flagLetters, frameMain);
 }

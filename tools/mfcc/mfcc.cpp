@@ -7,12 +7,13 @@
 #include "tools/dsp/float_stream.h"
 #include "tools/dsp/mfcc_batch.h"
 #include "tools/dsp/tool_cli.h"
+#include "tools/dsp/tool_params.h"
 
 namespace {
 
 using namespace vowelstart::dsp;
 
-const MfccParams kDefaults{};
+const MFCCParams kDefaults{};
 
 std::string makeUsage() {
   std::ostringstream text;
@@ -64,55 +65,8 @@ std::string makeUsage() {
 }
 
 void mfccMain(const ParsedArguments& args) {
-  MfccParams params = kDefaults;
-  for (const auto& [letter, value] : args.options) {
-    switch (letter) {
-      case 'a':
-        params.preEmphasis = parseReal(letter, value);
-        break;
-      case 'c':
-        params.lifter = parseWholeNumber(letter, value);
-        break;
-      case 'e':
-        params.logFloor = parseReal(letter, value);
-        break;
-      case 's':
-      case 'f':
-        params.samplingRateKHz = parseReal(letter, value);
-        break;
-      case 'l':
-        params.recordLength = parseWholeNumber(letter, value);
-        break;
-      case 'L':
-        params.fftLength = parseWholeNumber(letter, value);
-        if (params.fftLength <= 0) throw ToolError("FFT length (-L) must be positive");
-        break;
-      case 'm':
-        params.order = parseWholeNumber(letter, value);
-        break;
-      case 'n':
-        params.channelCount = parseWholeNumber(letter, value);
-        break;
-      case 'w':
-        params.hammingWindow = parseWholeNumber(letter, value) == 0;
-        break;
-      case 'd':
-        params.directDft = !params.directDft;
-        break;
-      case 'E':
-        ++params.extraCount;
-        break;
-      case '0':
-        ++params.extraCount;
-        params.c0First = !params.c0First;
-        break;
-      default:
-        break;
-    }
-  }
-  if (const auto problem = params.problem()) throw ToolError(*problem);
-
-  MfccBatchAnalyzer analyzer(params);
+  const MFCCParams params = mfccParamsFrom(args);
+  MFCCBatchAnalyzer analyzer(params);
   const InputFile input = openInput(args.inputPath);
   FloatReader reader(input.stream(), input.name());
   FloatWriter writer(stdout);
@@ -130,5 +84,6 @@ void mfccMain(const ParsedArguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return runReportingFailures("mfcc", makeUsage(), argc, argv, "acesflLmnw", "dE0", mfccMain);
+  return runReportingFailures("mfcc", makeUsage(), argc, argv, kMFCCSyntax.valueLetters,
+                              kMFCCSyntax.flagLetters, mfccMain);
 }

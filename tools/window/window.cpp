@@ -7,15 +7,14 @@
 
 #include "tools/dsp/float_stream.h"
 #include "tools/dsp/tool_cli.h"
+#include "tools/dsp/tool_params.h"
 #include "tools/dsp/window.h"
 
 namespace {
 
 using namespace vowelstart::dsp;
 
-constexpr int kDefaultLength = 256;
-constexpr int kDefaultNormalization = 1;
-constexpr int kDefaultType = 0;
+const WindowParams kDefaults{};
 
 const std::string kUsage =
     "\n"
@@ -25,18 +24,18 @@ const std::string kUsage =
     "       window [ options ] [ infile ] > stdout\n"
     "  options:\n"
     "       -l l  : frame length of input  [" +
-    std::to_string(kDefaultLength) +
+    std::to_string(kDefaults.length) +
     "]\n"
     "       -L L  : frame length of output [l]\n"
     "       -n n  : type of normalization  [" +
-    std::to_string(kDefaultNormalization) +
+    "1" +
     "]\n"
     "                 0 none\n"
     "                 1 normalize by power\n"
     "                 2 normalize by magnitude\n"
     "                 (any other value: none)\n"
     "       -w w  : type of window         [" +
-    std::to_string(kDefaultType) +
+    std::to_string(static_cast<int>(kDefaults.type)) +
     "]\n"
     "                 0 (Blackman)\n"
     "                 1 (Hamming)\n"
@@ -54,37 +53,16 @@ const std::string kUsage =
     "       zeros or cut to L values; a last incomplete record is dropped\n"
     "\n";
 
-WindowNormalization normalizationOf(int code) {
-  if (code == 1) return WindowNormalization::power;
-  if (code == 2) return WindowNormalization::magnitude;
-  return WindowNormalization::none;
-}
-
 void windowMain(const ParsedArguments& args) {
-  int length = kDefaultLength;
-  int outputLength = 0;
-  int normalization = kDefaultNormalization;
-  int type = kDefaultType;
-  for (const auto& [letter, value] : args.options) {
-    if (letter == 'l') length = parseWholeNumber(letter, value);
-    if (letter == 'L') outputLength = parseWholeNumber(letter, value);
-    if (letter == 'n') normalization = parseWholeNumber(letter, value);
-    if (letter == 'w') type = parseWholeNumber(letter, value);
-  }
-  if (outputLength == 0) outputLength = length;
-  checkFrameLength(length, "frame length (-l)");
-  checkFrameLength(outputLength, "output frame length (-L)");
-  if (type < 0 || type > 5) throw ToolError("unknown window type " + std::to_string(type));
-
-  const std::vector<double> window =
-      makeWindow(static_cast<WindowType>(type), length, normalizationOf(normalization));
+  const WindowParams params = windowParamsFrom(args);
+  const std::vector<double> window = makeWindow(params.type, params.length, params.normalization);
 
   const InputFile input = openInput(args.inputPath);
   FloatReader reader(input.stream(), input.name());
   FloatWriter writer(stdout);
-  const auto recordLength = static_cast<std::size_t>(length);
-  const auto outputSize = static_cast<std::size_t>(outputLength);
-  const std::size_t windowed = std::min(recordLength, outputSize);
+  const auto recordLength = static_cast<std::size_t>(params.length);
+  const auto outputSize = static_cast<std::size_t>(params.outputLength);
+  const std::size_t windowed = params.windowedLength();
   for (;;) {
     const std::span<const float> record = reader.next(recordLength);
     if (record.size() < recordLength) break;
@@ -98,5 +76,6 @@ void windowMain(const ParsedArguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return runReportingFailures("window", kUsage, argc, argv, "lLnw", "", windowMain);
+  return runReportingFailures("window", kUsage, argc, argv, kWindowSyntax.valueLetters,
+                              kWindowSyntax.flagLetters, windowMain);
 }

@@ -1,5 +1,5 @@
-// The four tools together on examples/vowels.wav, with the options the
-// program gives them by default. Our frame/window/mfcc must give SPTK 3.9's
+// The four tools together on examples/vowels.wav, with the arguments the
+// program's recipe gives them at its defaults. Our frame/window/mfcc must give SPTK 3.9's
 // bytes for every coefficient but the last of each frame: SPTK's mfcc writes a
 // value there that no formula of its own produces, ours writes 0.
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/settings.h"
+#include "features/recipe.h"
 #include "process_runner.h"
 
 namespace {
@@ -27,25 +27,23 @@ const fs::path kSptkTools = SPTK_BIN_DIR;
 const fs::path kExample = EXAMPLE_WAV;
 
 // The program's defaults for -l, -p and -m.
-const vowelstart::Settings kProgramDefaults;
-const int kFrameLength = kProgramDefaults.frameLength;
-const int kFramePeriod = kProgramDefaults.framePeriod;
+const vowelstart::FeatureParams kProgramDefaults;
 const auto kCoefficients = static_cast<std::size_t>(kProgramDefaults.mfccDim);
 
 // Runs wavdump | frame | window | mfcc stage by stage through files, so a
 // failing stage is named, and returns the feature bytes.
 std::string runChain(const fs::path& dspTools, const fs::path& work) {
-  const std::string length = std::to_string(kFrameLength);
-  const std::string dim = std::to_string(kCoefficients);
+  const vowelstart::FeatureRecipe recipe =
+      vowelstart::featureRecipe(kExample.string(), kProgramDefaults);
   struct Stage {
     fs::path program;
     std::vector<std::string> args;
   };
   const std::vector<Stage> stages = {
-      {kOurTools / "wavdump", {"-1", "-f", kExample.string()}},
-      {dspTools / "frame", {"-l", length, "-p", std::to_string(kFramePeriod)}},
-      {dspTools / "window", {"-l", length, "-n", "1"}},
-      {dspTools / "mfcc", {"-l", length, "-f", "44", "-m", dim, "-n", dim, "-c", "15", "-w", "0"}},
+      {kOurTools / "wavdump", recipe.wavdump},
+      {dspTools / "frame", recipe.frame},
+      {dspTools / "window", recipe.window},
+      {dspTools / "mfcc", recipe.mfcc},
   };
   fs::path input = "/dev/null";
   for (std::size_t i = 0; i < stages.size(); ++i) {

@@ -12,8 +12,10 @@
 #include "tools/dsp/mel_filterbank.h"
 #include "tools/dsp/mfcc.h"
 #include "tools/dsp/mfcc_batch.h"
+#include "tools/dsp/tool_params.h"
 #include "tools/dsp/window.h"
 
+#include "recipe_params.h"
 #include "sample_source.h"
 
 namespace vowelstart::dsp {
@@ -102,24 +104,16 @@ INSTANTIATE_TEST_SUITE_P(Paths, SptkDctTest,
                                            DctCase{1, false, 5.0}),
                          [](const auto& info) { return ::testing::PrintToString(info.param); });
 
-MfccParams chainParams() {
-  MfccParams params;
-  params.recordLength = 4096;
-  params.samplingRateKHz = 44;
-  params.order = 30;
-  params.channelCount = 30;
-  params.lifter = 15;
-  params.hammingWindow = true;
-  return params;
-}
+// mfcc's parameters in the chain the program ships, at its defaults.
+MFCCParams chainParams() { return vowelstart::test_support::recipeMFCCParams(); }
 
 // Values SPTK 3.9 writes for one record of 1000 sin(2 pi n / 100), printed
 // with 9 digits, which identify a float.
-TEST(MfccAnalyzer, ReproducesSptkOnASine) {
-  MfccParams params = chainParams();
+TEST(MFCCAnalyzer, ReproducesSptkOnASine) {
+  MFCCParams params = chainParams();
   params.extraCount = 2;
   params.c0First = true;
-  MfccAnalyzer analyzer(params);
+  MFCCAnalyzer analyzer(params);
   std::vector<float> record(4096);
   for (std::size_t n = 0; n < record.size(); ++n)
     record[n] = static_cast<float>(
@@ -138,13 +132,14 @@ TEST(MfccAnalyzer, ReproducesSptkOnASine) {
 }
 
 // The chain frame | window | mfcc on 1 s of 16000 sin(2 pi 440 t) at 44.1 kHz.
-TEST(MfccAnalyzer, ReproducesSptkChainOnATone) {
+TEST(MFCCAnalyzer, ReproducesSptkChainOnATone) {
   const std::vector<float> samples = vowelstart::test_support::sine(44100, 440.0, 16000.0);
   vowelstart::test_support::VectorSource source(samples);
-  Framer framer({4096, 256, true});
+  Framer framer(vowelstart::test_support::recipeFramingParams());
+  const WindowParams windowParams = vowelstart::test_support::recipeWindowParams();
   const std::vector<double> window =
-      makeWindow(WindowType::blackman, 4096, WindowNormalization::power);
-  MfccAnalyzer analyzer(chainParams());
+      makeWindow(windowParams.type, windowParams.length, windowParams.normalization);
+  MFCCAnalyzer analyzer(chainParams());
   std::vector<float> windowed(4096);
   std::vector<std::vector<float>> frames;
   while (framer.next(source)) {
@@ -166,12 +161,12 @@ TEST(MfccAnalyzer, ReproducesSptkChainOnATone) {
   for (const auto& frame : frames) EXPECT_EQ(frame[29], 0.0f);
 }
 
-TEST(MfccAnalyzer, SilenceGivesZerosAndTheEnergyFloor) {
-  MfccParams params = chainParams();
+TEST(MFCCAnalyzer, SilenceGivesZerosAndTheEnergyFloor) {
+  MFCCParams params = chainParams();
   params.order = 40;  // beyond the 30 channels: 0 as well
   params.extraCount = 2;
   params.c0First = true;
-  MfccAnalyzer analyzer(params);
+  MFCCAnalyzer analyzer(params);
   const std::vector<float> record(4096, 0.0f);
   std::vector<float> out(analyzer.outputSize(), 1.0f);
   analyzer.analyze(record, out);
@@ -181,8 +176,8 @@ TEST(MfccAnalyzer, SilenceGivesZerosAndTheEnergyFloor) {
 
 // Batches of any size, shared between the two threads or not, give each
 // record's coefficients to the bit, in order.
-TEST(MfccBatchAnalyzer, GivesWhatOneAnalyzerGivesRecordByRecord) {
-  MfccParams params;
+TEST(MFCCBatchAnalyzer, GivesWhatOneAnalyzerGivesRecordByRecord) {
+  MFCCParams params;
   params.recordLength = 512;
   params.samplingRateKHz = 44.0;
   params.order = 12;
@@ -194,8 +189,8 @@ TEST(MfccBatchAnalyzer, GivesWhatOneAnalyzerGivesRecordByRecord) {
   std::vector<float> records(length * 300);
   for (float& value : records) value = sample(random);
 
-  MfccBatchAnalyzer batches(params);
-  MfccAnalyzer single(params);
+  MFCCBatchAnalyzer batches(params);
+  MFCCAnalyzer single(params);
   const std::size_t outSize = single.outputSize();
   ASSERT_EQ(batches.outputSize(), outSize);
   ASSERT_EQ(batches.recordsPerBatch(), (std::size_t{1} << 20) / (length * sizeof(float)));
@@ -212,32 +207,32 @@ TEST(MfccBatchAnalyzer, GivesWhatOneAnalyzerGivesRecordByRecord) {
   }
 }
 
-TEST(MfccParams, RefusesWhatSptkLeavesUndefined) {
+TEST(MFCCParams, RefusesWhatSptkLeavesUndefined) {
   auto withChange = [](auto change) {
-    MfccParams params;
+    MFCCParams params;
     change(params);
     return params.problem().has_value();
   };
-  EXPECT_FALSE(withChange([](MfccParams&) {}));
-  EXPECT_TRUE(withChange([](MfccParams& p) { p.recordLength = 0; }));
-  EXPECT_TRUE(withChange([](MfccParams& p) { p.recordLength = 3; }));  // FFT of 4
-  EXPECT_TRUE(withChange([](MfccParams& p) { p.fftLength = 1000; }));  // not a power of two
-  EXPECT_TRUE(withChange([](MfccParams& p) { p.fftLength = 128; }));   // shorter than the record
-  EXPECT_TRUE(withChange([](MfccParams& p) {
+  EXPECT_FALSE(withChange([](MFCCParams&) {}));
+  EXPECT_TRUE(withChange([](MFCCParams& p) { p.recordLength = 0; }));
+  EXPECT_TRUE(withChange([](MFCCParams& p) { p.recordLength = 3; }));  // FFT of 4
+  EXPECT_TRUE(withChange([](MFCCParams& p) { p.fftLength = 1000; }));  // not a power of two
+  EXPECT_TRUE(withChange([](MFCCParams& p) { p.fftLength = 128; }));   // shorter than the record
+  EXPECT_TRUE(withChange([](MFCCParams& p) {
     p.recordLength = 1;
     p.fftLength = 8;
   }));  // Hamming of 1 value
-  EXPECT_FALSE(withChange([](MfccParams& p) {
+  EXPECT_FALSE(withChange([](MFCCParams& p) {
     p.recordLength = 1;
     p.fftLength = 8;
     p.hammingWindow = false;
   }));
-  EXPECT_TRUE(withChange([](MfccParams& p) { p.samplingRateKHz = 0; }));
-  EXPECT_TRUE(withChange([](MfccParams& p) { p.channelCount = 0; }));
-  EXPECT_TRUE(withChange([](MfccParams& p) { p.order = -1; }));
-  EXPECT_TRUE(withChange([](MfccParams& p) { p.extraCount = 3; }));
-  EXPECT_EQ(MfccParams{}.effectiveFftLength(), 512u);
-  MfccParams chain = chainParams();
+  EXPECT_TRUE(withChange([](MFCCParams& p) { p.samplingRateKHz = 0; }));
+  EXPECT_TRUE(withChange([](MFCCParams& p) { p.channelCount = 0; }));
+  EXPECT_TRUE(withChange([](MFCCParams& p) { p.order = -1; }));
+  EXPECT_TRUE(withChange([](MFCCParams& p) { p.extraCount = 3; }));
+  EXPECT_EQ(MFCCParams{}.effectiveFftLength(), 512u);
+  MFCCParams chain = chainParams();
   EXPECT_EQ(chain.effectiveFftLength(), 8192u);
   chain.recordLength = 4095;
   EXPECT_EQ(chain.effectiveFftLength(), 4096u);

@@ -1,4 +1,4 @@
-#include "cli/tool_folder.h"
+#include "features/tool_folder.h"
 
 #include "common/run_failure.h"
 #include "features/chain_platform.h"

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "cli/tool_folder.h"
+#include "features/tool_folder.h"
 
 namespace vowelstart {
 

@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "cli/tool_folder.h"
+#include "features/tool_folder.h"
 
 namespace vowelstart {
 

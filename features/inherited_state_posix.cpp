@@ -3,11 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
-#include "cli/inherited_state.h"
-#include "cli/run.h"
+#include "features/inherited_state.h"
 
 namespace vowelstart {
 
@@ -18,8 +16,8 @@ InheritedState repairInheritedState() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     if (::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) {
-      std::fprintf(stderr, "vowelstart: cannot open /dev/null: %s\n", std::strerror(errno));
-      failExit();
+      state.problem = std::string("cannot open /dev/null: ") + std::strerror(errno);
+      return state;
     }
     if (fd == STDOUT_FILENO) state.outputWasClosed = true;
   }

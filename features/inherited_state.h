@@ -6,11 +6,16 @@
 //    otherwise be reaped unseen and their ends lost.
 #pragma once
 
+#include <optional>
+#include <string>
+
 namespace vowelstart {
 
 struct InheritedState {
   // Standard output was closed: the results can reach nobody.
   bool outputWasClosed = false;
+  // Why a closed descriptor could not be put right; the run cannot go on.
+  std::optional<std::string> problem;
 };
 
 InheritedState repairInheritedState();

@@ -1,0 +1,103 @@
+#include "tools/wav/wav_input.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "common/sample_rate.h"
+
+namespace vowelstart::wav {
+namespace {
+
+using dsp::ToolError;
+
+// The channel option is a dash and the channel's number; it is stored under
+// this letter, the one the usage text shows.
+constexpr char kChannelLetter = 'C';
+
+ToolError usageError(const std::string& problem) {
+  return ToolError(problem, dsp::kStatusFailure, true);
+}
+
+// A file that is not one wavdump reads: named, with what is wrong.
+ToolError unusableFile(const std::string& path, const std::string& problem) {
+  return ToolError(path + ": " + problem, dsp::kStatusUnusableInput);
+}
+
+// The stream's failure leaves errno set by the read that failed.
+ToolError readError(const std::string& path, const std::string& what) {
+  const int cause = errno;
+  return ToolError(path + ": " + (cause != 0 ? what + ": " + std::strerror(cause) : what));
+}
+
+// "-2" is channel 2; anything else is not a channel option.
+bool isChannelOption(std::string_view option) {
+  if (option.size() < 2 || option.size() > 6 || option[0] != '-') return false;
+  bool nonZero = false;
+  for (const char digit : option.substr(1)) {
+    if (digit < '0' || digit > '9') return false;
+    nonZero = nonZero || digit != '0';
+  }
+  return nonZero;
+}
+
+}  // namespace
+
+dsp::ParsedArguments parseWavdumpArguments(int argc, const char* const* argv) {
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  dsp::ParsedArguments parsed;
+  if (args.size() == 1 && args[0] == "-h") {
+    parsed.help = true;
+    return parsed;
+  }
+  if (args.size() < 2 || args[args.size() - 2] != "-f") throw usageError("missing -f FILE");
+  for (std::size_t i = 0; i + 2 < args.size(); ++i) {
+    if (args[i] == "-h") {
+      parsed.help = true;
+      return parsed;
+    }
+    if (!isChannelOption(args[i])) throw usageError("invalid option " + std::string(args[i]));
+    parsed.options.emplace_back(kChannelLetter, std::string(args[i].substr(1)));
+  }
+  parsed.inputPath = std::string(args.back());
+  return parsed;
+}
+
+int channelFrom(const dsp::ParsedArguments& args) {
+  int channel = 1;
+  for (const auto& [letter, value] : args.options)
+    if (letter == kChannelLetter) channel = dsp::parseWholeNumber(letter, value);
+  return channel;
+}
+
+WavInput::WavInput(const std::string& path, int channel) : path_(path) {
+  errno = 0;
+  in_.open(path, std::ios::binary);
+  if (!in_.is_open())
+    throw unusableFile(
+        path, std::string("cannot open: ") + (errno != 0 ? std::strerror(errno) : "unknown error"));
+
+  auto parsed = readWavHeader(in_);
+  if (const auto* failure = std::get_if<WavError>(&parsed)) {
+    if (in_.bad()) throw readError(path, "read error in the header");
+    throw unusableFile(path, failure->message);
+  }
+  header_ = std::get<WavHeader>(parsed);
+  if (header_.format.sampleRate != static_cast<std::uint32_t>(SAMPLE_RATE))
+    throw unusableFile(path, "sample rate is " + std::to_string(header_.format.sampleRate) +
+                                 " Hz; only " + std::to_string(SAMPLE_RATE) + " Hz is supported");
+  if (channel > header_.format.channelCount)
+    throw unusableFile(path, "channel " + std::to_string(channel) +
+                                 " does not exist (the file has " +
+                                 std::to_string(header_.format.channelCount) + ")");
+  errno = 0;
+  reader_.emplace(in_, header_, static_cast<std::uint16_t>(channel - 1));
+}
+
+void WavInput::checkRead() const {
+  if (reader_->readFailed()) throw readError(path_, "read error in the sample data");
+}
+
+}  // namespace vowelstart::wav
