@@ -48,7 +48,13 @@ wine reg add 'HKCU\Environment' /v TMP /d "Z:${windows_temp//\//\\}" /f >/dev/nu
 export VOWELSTART_WINDOWS_TEMP="$windows_temp"
 
 failed=0
-ctest --preset mingw || failed=1
+# Wine has been seen, rarely, to fail a start of cmd.exe ("Internal error")
+# among the seam test's many chain runs: failed checks run once more, and a
+# second failure is final.
+if ! ctest --preset mingw; then
+  echo "test-windows: a Windows check failed under wine; running the failed ones once more" >&2
+  ctest --preset mingw --rerun-failed || failed=1
+fi
 
 run_e2e() {
   mkdir -p "$scratch/e2e"

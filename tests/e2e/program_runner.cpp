@@ -147,6 +147,7 @@ ProgramRun runProgram(const std::vector<std::string>& args, const fs::path& work
   options.outputReaderGone = setup.outputReaderGone;
   options.outputNonBlockingUnread = setup.outputNonBlockingUnread;
   options.asNobody = setup.readOnlyWorkDir;
+  options.addressSpaceLimit = setup.addressSpaceLimit;
   if (setup.signalWhenHanging != 0) {
     options.whileRunning = [&](pid_t pid) {
       awaitHangingStage(workDir, pid);

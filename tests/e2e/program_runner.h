@@ -32,6 +32,8 @@ struct RunSetup {
   bool outputNonBlockingUnread = false;
   // Sent to the program once a "hang" fixture stage runs; 0: none.
   int signalWhenHanging = 0;
+  // Bytes of address space the program may use (POSIX); 0: no limit.
+  std::size_t addressSpaceLimit = 0;
   // The program cannot write to its current folder (run as nobody when the
   // tests run as root, who could write anyway).
   bool readOnlyWorkDir = false;

@@ -363,6 +363,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "0.011610\n"}),
     [](const ::testing::TestParamInfo<SearchCase>& info) { return info.param.name; });
 
+// The search keeps one column of distances, not the whole block: a
+// 2-minute recording (20671 frames) searched across all of it with one
+// coefficient needs a few hundred kilobytes, where the block would take
+// 3.4 GB. Frames 0..9999 hold 0 and the rest 1, so every frame from 10000
+// on votes for frame 9999 and each earlier one for itself.
+TEST(SearchMemory, RangesOverAWholeRecordingFitInTwoGiB) {
+#ifdef VOWELSTART_SANITIZED
+  GTEST_SKIP() << "a sanitizer's runtime needs more address space than the limit";
+#endif
+  if (e2e::targetIsWindows()) GTEST_SKIP() << "the address space limit is POSIX's";
+  Workspace workspace;
+  std::vector<float> values(20671, 1.0f);
+  std::fill_n(values.begin(), 10000, 0.0f);
+  workspace.features(values);
+  const ProgramRun run =
+      workspace.run({"-d", "tools", "-m", "1", "-s1", "20000", "-s2", "20000", "features.bin", "60"},
+                    {.addressSpaceLimit = std::size_t{2} << 30});
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, lines("58.044082\n"));  // 9999 x 256 / 44100
+}
+
 // --- warnings -----------------------------------------------------------------
 
 // A warning is one line on standard error and changes nothing else: the

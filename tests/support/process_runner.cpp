@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,6 +98,10 @@ ProcessRun runProcess(const fs::path& program, const std::vector<std::string>& a
     }
     for (const int signal : options.ignoredSignals) ::signal(signal, SIG_IGN);
     for (const int fd : options.closedDescriptors) ::close(fd);
+    if (options.addressSpaceLimit != 0) {
+      const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
+    }
     if (dropPrivileges &&
         (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0))
       ::_exit(125);

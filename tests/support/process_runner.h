@@ -31,6 +31,7 @@ struct ProcessOptions {
   bool outputReaderGone = false;           // standard output: a pipe nobody reads any more
   bool outputNonBlockingUnread = false;    // a non-blocking pipe that is never read
   bool asNobody = false;                   // when the tests run as root, run as nobody
+  std::size_t addressSpaceLimit = 0;       // bytes of address space it may use; 0: no limit
   // Called with the process id once it runs, before the wait.
   std::function<void(pid_t)> whileRunning{};
 };

@@ -41,10 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
                       QuoteCase{"line\nend", std::nullopt}, QuoteCase{"tab\there", std::nullopt}));
 
 TEST(CmdCommandLine, JoinsTheStagesWithPipesAndQuotesEveryWord) {
-  Settings settings;
-  settings.toolDir = "my tools";
-  settings.mfccDim = 12;
-  const std::vector<ToolStage> stages = buildToolChain("in 100%.wav", settings);
+  FeatureParams params;
+  params.mfccDim = 12;
+  const std::vector<ToolStage> stages = buildToolChain("in 100%.wav", params, "my tools");
   EXPECT_EQ(cmdCommandLine(stages, ".\\.tmp.mfcc.x", {"e1", "e2", "e3", "e4"}),
             "cmd.exe /d /c \""
             "\"my tools\\wavdump\" \"-1\" \"-f\" \"in 100\"%\".wav\" 2>\"e1\" | "
@@ -55,9 +54,8 @@ TEST(CmdCommandLine, JoinsTheStagesWithPipesAndQuotesEveryWord) {
 }
 
 TEST(BuildToolChain, JoinsFolderAndNameWithABackslash) {
-  Settings settings;
-  settings.toolDir = "tools\\";  // a trailing separator gets a second one
-  const std::vector<ToolStage> stages = buildToolChain("in.wav", settings);
+  // A trailing separator gets a second one.
+  const std::vector<ToolStage> stages = buildToolChain("in.wav", FeatureParams{}, "tools\\");
   EXPECT_EQ(stages[0].path, "tools\\\\wavdump");
   EXPECT_EQ(stages[3].path, "tools\\\\mfcc");
 }
@@ -71,9 +69,8 @@ struct RefusalCase {
 class RefusedPathTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RefusedPathTest, NamesThePathAndWhy) {
-  Settings settings;
-  settings.toolDir = GetParam().toolDir;
-  const std::vector<ToolStage> stages = buildToolChain(GetParam().wavFile, settings);
+  const std::vector<ToolStage> stages =
+      buildToolChain(GetParam().wavFile, FeatureParams{}, GetParam().toolDir);
   try {
     cmdCommandLine(stages, ".\\.tmp.mfcc.x", {"e1", "e2", "e3", "e4"});
     FAIL() << "not refused";
