@@ -377,9 +377,9 @@ TEST(SearchMemory, RangesOverAWholeRecordingFitInTwoGiB) {
   std::vector<float> values(20671, 1.0f);
   std::fill_n(values.begin(), 10000, 0.0f);
   workspace.features(values);
-  const ProgramRun run =
-      workspace.run({"-d", "tools", "-m", "1", "-s1", "20000", "-s2", "20000", "features.bin", "60"},
-                    {.addressSpaceLimit = std::size_t{2} << 30});
+  const ProgramRun run = workspace.run(
+      {"-d", "tools", "-m", "1", "-s1", "20000", "-s2", "20000", "features.bin", "60"},
+      {.addressSpaceLimit = std::size_t{2} << 30});
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, lines("58.044082\n"));  // 9999 x 256 / 44100
