@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -286,6 +288,84 @@ TEST(TextGridFile, AMissingFileIsNamed) {
     FAIL() << "read a missing file";
   } catch (const CorpusError& error) {
     EXPECT_EQ(error.what(), path + ": cannot open: No such file or directory");
+  }
+}
+
+TEST(TextGridWriter, WritesTheLongFormAsPraatLaysItOut) {
+  EXPECT_EQ(formatTextGrid(expectedGrid()), kLongForm);
+}
+
+TEST(TextGridWriter, EveryTimeReadsBackAsTheSameDouble) {
+  TextGrid grid;
+  grid.xmin = -0.0;
+  grid.xmax = 1e22;
+  Tier tier{TierKind::Interval, "t", 5e-324, 1e22, 1, 0, {}, {}};
+  const std::vector<double> bounds = {5e-324, 2.0 / 3 * 1e-7, 1e-5, 0.1 + 0.2, 1.0 / 3, 1e22};
+  for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+    tier.intervals.push_back({bounds[i], bounds[i + 1], "x", i + 1, 0});
+  }
+  grid.tiers = {tier};
+  const TextGrid back = parseTextGrid(formatTextGrid(grid), "a.TextGrid");
+  ASSERT_EQ(back.tiers.size(), 1u);
+  ASSERT_EQ(back.tiers[0].intervals.size(), bounds.size() - 1);
+  for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+    EXPECT_EQ(back.tiers[0].intervals[i].xmin, bounds[i]);
+    EXPECT_EQ(back.tiers[0].intervals[i].xmax, bounds[i + 1]);
+  }
+  EXPECT_TRUE(std::signbit(back.xmin));
+  EXPECT_EQ(back.xmax, 1e22);
+}
+
+TEST(PointTier, IsSortedSpansTheGridAndMergesPointsAtOneTime) {
+  TextGrid grid = expectedGrid();
+  const std::size_t merged =
+      addPointTier(grid, {{0.5, "b"}, {0.25, "a"}, {0.5, "c"}, {0.9, "d"}, {0.5, "e"}});
+  EXPECT_EQ(merged, 2u);
+  ASSERT_EQ(grid.tiers.size(), 3u);
+  TextGrid expected = expectedGrid();
+  Tier onsets{TierKind::Point, "vowel onset", 0, 1.25, 3, 0, {}, {}};
+  onsets.points = {{0.25, "a", 1, 0}, {0.5, "b + c + e", 2, 0}, {0.9, "d", 3, 0}};
+  expected.tiers.push_back(onsets);
+  EXPECT_THAT(grid, SameGrid(expected));
+  EXPECT_THAT(parseTextGrid(formatTextGrid(grid), "a.TextGrid"), SameGrid(expected));
+  EXPECT_EQ(addPointTier(grid, {}, "none"), 0u);
+  EXPECT_EQ(grid.tiers.back().name, "none");
+  EXPECT_THROW(addPointTier(grid, {{std::nan(""), "x"}}), CorpusError);
+}
+
+TEST(FileWrite, ReplacesTheFileWholeAndLeavesNothingElse) {
+  ScratchDir dir;
+  const std::string path = (dir.path() / "a b \xc3\xa9.TextGrid").string();
+  writeFile(path, "old");
+  writeTextGrid(path, expectedGrid());
+  EXPECT_EQ(readFile(path), kLongForm);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST(FileWrite, AFailedWriteNamesTheFileAndRemovesItsTemporaryFile) {
+  ScratchDir dir;
+  // A folder where the file should go: the rename fails.
+  const std::filesystem::path taken = dir.path() / "taken.TextGrid";
+  std::filesystem::create_directory(taken);
+  writeFile(taken / "inside", "x");
+  try {
+    writeFileAtomically(taken.string(), "data");
+    FAIL() << "wrote over a folder";
+  } catch (const CorpusError& error) {
+    EXPECT_THAT(error.what(), ::testing::StartsWith(taken.string() + ": cannot write: "));
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+  const std::string missing = (dir.path() / "no" / "a.TextGrid").string();
+  try {
+    writeFileAtomically(missing, "data");
+    FAIL() << "wrote into a missing folder";
+  } catch (const CorpusError& error) {
+    EXPECT_EQ(error.what(),
+              missing + ": cannot create a temporary file: No such file or directory");
   }
 }
 
