@@ -178,8 +178,10 @@ PointsFile parsePointsFile(std::string_view bytes, const std::string& path) {
     const CsvRecord& record = records[r];
     const std::string where = file + ":" + std::to_string(record.line);
     if (record.fields.size() != header.fields.size()) {
-      throw CorpusError(where + ": " + std::to_string(record.fields.size()) +
-                        " fields, where the header has " + std::to_string(header.fields.size()));
+      const std::size_t fields = record.fields.size();
+      throw CorpusError(where + ": this row has " + std::to_string(fields) +
+                        (fields == 1 ? " field, the header " : " fields, the header ") +
+                        std::to_string(header.fields.size()));
     }
     const std::string& wavText = record.fields[*wavColumn];
     if (trimSpace(wavText).empty()) throw CorpusError(where + ": the wav column is empty");
