@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -48,7 +47,12 @@ class Finder {
   void searchFolder(const fs::path& folder, const std::string& relative) {
     std::error_code error;
     const fs::path canonical = fs::canonical(folder, error);
-    if (!error && !visited_.insert(utf8FromPath(canonical)).second) return;
+    if (!error && !visited_.insert(utf8FromPath(canonical)).second) {
+      corpus_.notes.push_back(shown(utf8FromPath(folder)) +
+                              ": a folder searched already (through a link, or given twice); "
+                              "not searched again");
+      return;
+    }
     std::map<std::string, Namesakes> byStem;
     std::vector<std::pair<fs::path, std::string>> subfolders;
     fs::directory_iterator entries(folder, error);

@@ -18,8 +18,8 @@ struct Recording {
 
 struct Corpus {
   std::vector<Recording> recordings;  // sorted by wav, each WAV once
-  // One line each: TextGrids with no WAV, a WAV found again under another
-  // PATH, folders that could not be read.
+  // One line each: TextGrids with no WAV, a WAV or a folder reached again
+  // (under another PATH, through a link), folders that could not be read.
   std::vector<std::string> notes;
 };
 

@@ -85,8 +85,12 @@ TEST_F(DiscoveryTest, AWavGivenTwiceIsMeasuredOnceAndLinkedFoldersOnce) {
   EXPECT_EQ(corpus.recordings[0].wav, file);
   EXPECT_EQ(corpus.recordings[0].wavRelative, "a.wav");
   EXPECT_EQ(corpus.recordings[0].textgridRelative, "a.TextGrid");
-  EXPECT_THAT(corpus.notes, ElementsAre((root() / "s/a.wav").string() + ": the same file as " +
-                                        file + "; measured once"));
+  EXPECT_THAT(
+      corpus.notes,
+      ElementsAre((root() / "s/a.wav").string() + ": the same file as " + file + "; measured once",
+                  (root() / "s/loop").string() +
+                      ": a folder searched already (through a link, or given twice); "
+                      "not searched again"));
 }
 
 TEST_F(DiscoveryTest, APathThatIsNeitherFolderNorWavIsRefused) {
