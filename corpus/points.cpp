@@ -193,11 +193,11 @@ PointsFile parsePointsFile(std::string_view bytes, const std::string& path) {
     row.wav = wavText;
     row.line = record.line;
     for (const std::size_t column : extraColumns) row.extra.push_back(record.fields[column]);
-    const std::string& pointText = record.fields[*pointColumn];
-    row.point = parseDecimal(trimSpace(pointText));
+    row.pointText = record.fields[*pointColumn];
+    row.point = parseDecimal(trimSpace(row.pointText));
     if (!row.point) {
       row.status = RowStatus::Error;
-      row.message = where + ": the point " + shortQuote(pointText) + " is not a number";
+      row.message = where + ": the point " + shortQuote(row.pointText) + " is not a number";
     }
     recording.rows.push_back(std::move(row));
   }

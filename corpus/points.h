@@ -27,6 +27,7 @@ struct VowelRow {
   std::optional<double> start;  // the interval's bounds; none for a point
   std::optional<double> end;
   std::optional<double> point;     // the time to measure; none in an error row
+  std::string pointText;           // the point as the CSV wrote it; empty for a TextGrid
   std::vector<std::string> extra;  // the CSV's other columns, as written
   std::size_t line = 0;            // in the TextGrid or CSV, for messages
   // Filled by the program (an error row comes with status and message set).

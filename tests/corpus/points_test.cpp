@@ -169,6 +169,7 @@ TEST(PointsFile, RowsGroupedByRecordingWithTheirOtherColumns) {
               ElementsAre("/abs/c.wav|||0||-|-|-|error: in/points.csv:4: the point \"abc\" is "
                           "not a number"));
   EXPECT_THAT(points.recordings[2].rows[0].extra, ElementsAre("s1", "say \"ah\", then"));
+  EXPECT_EQ(points.recordings[0].rows[0].pointText, "abc");
   EXPECT_EQ(points.recordings[1].rows[1].line, 5u);
 }
 
