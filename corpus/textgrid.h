@@ -12,9 +12,10 @@
 // time, drops an item whose start or time equals an earlier one's, and gives
 // an interval tier with no intervals one empty interval; each of these
 // leaves a warning. The binary and the chronological forms are refused by
-// name. Stricter than Praat in one place: a number must be wholly a number
-// ("1,5", "1abc" and "-" are refused where Praat reads a prefix or takes
-// the value as undefined).
+// name. Stricter than Praat where it reads nonsense: a number must be wholly
+// a number and a count wholly a count ("1,5", "1abc", "-" and a count of
+// "1.5" are refused where Praat reads the first digits or takes the value
+// as undefined), and <absent> tiers are refused (Praat crashes on them).
 #pragma once
 
 #include <cstddef>

@@ -12,6 +12,7 @@
 #include "corpus/textgrid.h"
 #include "files.h"
 #include "process_runner.h"
+#include "textgrid_forms.h"
 #include "textgrid_matchers.h"
 
 namespace vowelstart::corpus {
@@ -21,6 +22,7 @@ using test_support::ProcessRun;
 using test_support::readFile;
 using test_support::runProcess;
 using test_support::ScratchDir;
+using test_support::writeFile;
 
 ProcessRun runPraat(const std::string& script, const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"--no-pref-files", "--run",
@@ -136,6 +138,31 @@ TEST_F(PraatTest, WhatTheWriterWritesPraatReadsAsMeant) {
   EXPECT_THAT(gridFromDump(dump.out), SameGrid(grid));
   ASSERT_EQ(grid.tiers.back().points.size(), 3u);
   EXPECT_EQ(grid.tiers.back().points[1].mark, "\u0251\u02d0 + AA1");
+}
+
+// The reader's table of accepted forms holds no form that only the reader
+// takes: Praat reads each as the same grid.
+TEST_F(PraatTest, ReadsEveryFormTheReaderAcceptsAsTheSameGrid) {
+  ScratchDir dir;
+  for (const FormCase& form : acceptedForms()) {
+    const std::string path = (dir.path() / (std::string(form.name) + ".TextGrid")).string();
+    writeFile(path, form.bytes);
+    const ProcessRun dump = runPraat("dump_textgrid.praat", {path});
+    ASSERT_EQ(dump.status, 0) << form.name << ": " << dump.err;
+    EXPECT_THAT(gridFromDump(dump.out), SameGrid(expectedGrid())) << form.name;
+  }
+}
+
+// The reader refuses what Praat refuses, and is stricter where the table
+// says so.
+TEST_F(PraatTest, RefusesWhatTheReaderRefuses) {
+  ScratchDir dir;
+  for (const BadCase& bad : malformedTextGrids()) {
+    const std::string path = (dir.path() / (std::string(bad.name) + ".TextGrid")).string();
+    writeFile(path, bad.bytes);
+    const ProcessRun dump = runPraat("dump_textgrid.praat", {path});
+    EXPECT_EQ(dump.status == 0, bad.praatReads) << bad.name << ": " << dump.err;
+  }
 }
 
 }  // namespace
