@@ -91,7 +91,7 @@ std::vector<CsvRecord> parseCsv(std::string_view text, const std::string& fileNa
         field.assign(text.substr(pos, stop - pos));
         pos = stop;
       }
-      if (!decodeUtf8(field)) {
+      if (!isUtf8(field)) {
         throw CorpusError(location(fileName, line) +
                           ": the text is not UTF-8; save the file as UTF-8 text");
       }

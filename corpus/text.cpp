@@ -74,6 +74,19 @@ std::optional<std::u32string> decodeUtf8(std::string_view text) {
   return codePoints;
 }
 
+bool isUtf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (byteAt(text, pos) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const std::size_t length = decodeAt(text, pos).length;
+    if (length == 0) return false;
+    pos += length;
+  }
+  return true;
+}
+
 void appendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

@@ -16,6 +16,9 @@ namespace vowelstart::corpus {
 // (overlong forms, surrogates and values past U+10FFFF are refused).
 std::optional<std::u32string> decodeUtf8(std::string_view text);
 
+// Whether decodeUtf8 would take `text`, without decoding it.
+bool isUtf8(std::string_view text);
+
 void appendUtf8(std::string& out, char32_t codePoint);
 
 // Each byte taken as the ISO Latin-1 character of the same value.

@@ -26,6 +26,7 @@ std::string location(const std::string& file, std::size_t line) {
 
 // LF for every CRLF and every lone CR, as Praat reads them.
 std::string unifyLineEnds(std::string_view text) {
+  if (text.find('\r') == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -89,7 +90,7 @@ std::string decodeText(std::string_view bytes, const std::string& file) {
   if (bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark) bytes.remove_prefix(kUtf8Mark.size());
   std::string text(bytes);
   std::erase(text, '\0');
-  if (!decodeUtf8(text)) text = utf8FromLatin1(text);
+  if (!isUtf8(text)) text = utf8FromLatin1(text);
   return unifyLineEnds(text);
 }
 
@@ -149,9 +150,17 @@ class Scanner {
     return !text_.empty() && text_.back() == '\n' && line_ > 1 ? line_ - 1 : line_;
   }
 
+  // spaceLengthAt, with the ASCII bytes that make up nearly every file
+  // decided here.
+  std::size_t spaceAt(std::size_t pos) const {
+    const auto byte = static_cast<unsigned char>(text_[pos]);
+    if (byte < 0x80) return byte == ' ' || (byte >= '\t' && byte <= '\r') ? 1 : 0;
+    return spaceLengthAt(text_, pos);
+  }
+
   void skipSpace() {
     while (pos_ < text_.size()) {
-      const std::size_t length = spaceLengthAt(text_, pos_);
+      const std::size_t length = spaceAt(pos_);
       if (length == 0) return;
       if (text_[pos_] == '\n') ++line_;
       pos_ += length;
@@ -160,7 +169,7 @@ class Scanner {
 
   std::string_view word() {
     const std::size_t start = pos_;
-    while (pos_ < text_.size() && spaceLengthAt(text_, pos_) == 0) ++pos_;
+    while (pos_ < text_.size() && spaceAt(pos_) == 0) ++pos_;
     return text_.substr(start, pos_ - start);
   }
 
@@ -188,7 +197,7 @@ class Scanner {
       value += c;
       ++pos_;
     }
-    if (pos_ < text_.size() && spaceLengthAt(text_, pos_) == 0) {
+    if (pos_ < text_.size() && spaceAt(pos_) == 0) {
       throw CorpusError(location(file_, line_) +
                         ": expected a space or a line end after the text " + shortQuote(value) +
                         " (a quote inside a text is written twice), found " + shortQuote(word()));
@@ -234,60 +243,92 @@ std::string tierName(std::size_t number, const std::string& name) {
   return "tier " + std::to_string(number) + " " + shortQuote(name);
 }
 
+// What a value is, as the messages name it ("the xmax of interval 3 of tier
+// 1 "phones""), put together only when a message needs it.
+class What {
+ public:
+  What(const char* field, const char* item, std::size_t number, const std::string* tierName)
+      : field_(field), item_(item), number_(number), tierName_(tierName) {}
+
+  std::string text() const {
+    std::string text = field_;
+    if (item_ != nullptr) {
+      text += item_;
+      text += std::to_string(number_);
+    }
+    if (tierName_ != nullptr) {
+      text += item_ != nullptr ? " of " : "";
+      text += *tierName_;
+    }
+    return text;
+  }
+
+ private:
+  const char* field_;
+  const char* item_;  // "interval ", "point ", "tier ", or none
+  std::size_t number_;
+  const std::string* tierName_;  // "tier 1 "phones"", or none
+};
+
 class Reader {
  public:
   Reader(std::string_view text, std::size_t pos, const std::string& file)
       : scanner_(text, pos, 1, file), file_(file) {}
 
   TextGrid read() {
-    const Token objectClass = expect(TokenKind::String, "the object class \"TextGrid\"", "");
-    if (objectClass.text != "TextGrid") {
-      fail(objectClass, "the object class \"TextGrid\"", "");
-    }
+    const What objectClass("", nullptr, 0, nullptr);
+    const Token classToken =
+        expect(TokenKind::String, "the object class \"TextGrid\"", objectClass);
+    if (classToken.text != "TextGrid")
+      fail(classToken, "the object class \"TextGrid\"", objectClass);
     TextGrid grid;
-    const Domain gridDomain = domain("the TextGrid");
+    const std::string gridName = "the TextGrid";
+    const Domain gridDomain = domain(nullptr, 0, &gridName);
     grid.xmin = gridDomain.xmin;
     grid.xmax = gridDomain.xmax;
-    const Token exists = expect(TokenKind::Enum, "<exists>", "whether the TextGrid has tiers");
-    if (exists.text != "<exists>") fail(exists, "<exists>", "whether the TextGrid has tiers");
-    const std::uint64_t tierCount = count("the number of tiers");
+    const What tiers("whether the TextGrid has tiers", nullptr, 0, nullptr);
+    const Token exists = expect(TokenKind::Enum, "<exists>", tiers);
+    if (exists.text != "<exists>") fail(exists, "<exists>", tiers);
+    const std::uint64_t tierCount = count(What("the number of tiers", nullptr, 0, nullptr));
     for (std::uint64_t i = 0; i < tierCount; ++i) grid.tiers.push_back(tier(grid.tiers.size() + 1));
     // Anything after the last tier is ignored, as Praat ignores it.
     return grid;
   }
 
  private:
-  [[noreturn]] void fail(const Token& found, const std::string& expected, const std::string& what) {
+  [[noreturn]] void fail(const Token& found, const std::string& expected, const What& what) {
     std::string message = location(file_, found.line) + ": expected " + expected;
-    if (!what.empty()) message += " (" + what + ")";
+    if (const std::string text = what.text(); !text.empty()) message += " (" + text + ")";
     throw CorpusError(message + ", found " + describe(found));
   }
 
-  Token expect(TokenKind kind, const std::string& expected, const std::string& what) {
+  Token expect(TokenKind kind, const std::string& expected, const What& what) {
     Token token = scanner_.next();
     if (token.kind != kind) fail(token, expected, what);
     return token;
   }
 
-  std::pair<double, std::size_t> number(const std::string& what) {
+  std::pair<double, std::size_t> number(const What& what) {
     const Token token = expect(TokenKind::Number, "a number", what);
     const auto value = parsePraatNumber(token.text);
     if (!value) {
-      throw CorpusError(location(file_, token.line) + ": expected a number (" + what + "), found " +
-                        shortQuote(token.text));
+      throw CorpusError(location(file_, token.line) + ": expected a number (" + what.text() +
+                        "), found " + shortQuote(token.text));
     }
     return {*value, token.line};
   }
 
-  std::uint64_t count(const std::string& what) {
+  std::uint64_t count(const What& what) {
     const Token token = expect(TokenKind::Number, "a count", what);
     const auto value = parseCount(token.text);
     if (!value) {
-      throw CorpusError(location(file_, token.line) + ": expected a count, 0 or more (" + what +
-                        "), found " + shortQuote(token.text));
+      throw CorpusError(location(file_, token.line) + ": expected a count, 0 or more (" +
+                        what.text() + "), found " + shortQuote(token.text));
     }
     return *value;
   }
+
+  std::string text(const What& what) { return expect(TokenKind::String, "a text", what).text; }
 
   struct Domain {
     double xmin = 0;
@@ -295,12 +336,14 @@ class Reader {
     std::size_t line = 0;  // of xmin
   };
 
-  // xmin and xmax, refused as Praat refuses them when xmax is the smaller.
-  Domain domain(const std::string& owner) {
-    const auto [xmin, xminLine] = number("the xmin of " + owner);
-    const auto [xmax, xmaxLine] = number("the xmax of " + owner);
+  // xmin and xmax of the grid, a tier (item none) or an item of the tier
+  // `tierName`, refused as Praat refuses them when xmax is the smaller.
+  Domain domain(const char* item, std::size_t number, const std::string* tierName) {
+    const auto [xmin, xminLine] = this->number(What("the xmin of ", item, number, tierName));
+    const What xmaxWhat("the xmax of ", item, number, tierName);
+    const auto [xmax, xmaxLine] = this->number(xmaxWhat);
     if (xmax < xmin) {
-      throw CorpusError(location(file_, xmaxLine) + ": the xmax of " + owner + " (" +
+      throw CorpusError(location(file_, xmaxLine) + ": " + xmaxWhat.text() + " (" +
                         formatNumber(xmax) + ") is less than its xmin (" + formatNumber(xmin) +
                         ")");
     }
@@ -308,40 +351,38 @@ class Reader {
   }
 
   Tier tier(std::size_t tierNumber) {
-    const std::string owner = "tier " + std::to_string(tierNumber);
     Tier tier;
     tier.number = tierNumber;
     const std::string expectedClass = "a tier class, \"IntervalTier\" or \"TextTier\"";
-    const Token tierClass = expect(TokenKind::String, expectedClass, "the class of " + owner);
+    const What classWhat("the class of ", "tier ", tierNumber, nullptr);
+    const Token tierClass = expect(TokenKind::String, expectedClass, classWhat);
     tier.line = tierClass.line;
     if (tierClass.text == "IntervalTier") {
       tier.kind = TierKind::Interval;
     } else if (tierClass.text == "TextTier" || tierClass.text == "MarkTier") {
       tier.kind = TierKind::Point;
     } else {
-      fail(tierClass, expectedClass, "the class of " + owner);
+      fail(tierClass, expectedClass, classWhat);
     }
-    tier.name = expect(TokenKind::String, "a text", "the name of " + owner).text;
+    tier.name = text(What("the name of ", "tier ", tierNumber, nullptr));
     const std::string named = tierName(tierNumber, tier.name);
-    const Domain tierDomain = domain(named);
+    const Domain tierDomain = domain(nullptr, 0, &named);
     tier.xmin = tierDomain.xmin;
     tier.xmax = tierDomain.xmax;
     if (tier.kind == TierKind::Interval) {
-      const std::uint64_t size = count("the number of intervals of " + named);
-      for (std::uint64_t i = 1; i <= size; ++i) {
-        const std::string item = "interval " + std::to_string(i) + " of " + named;
-        const Domain bounds = domain(item);
-        Interval interval{bounds.xmin, bounds.xmax, "", 0, bounds.line};
-        interval.text = expect(TokenKind::String, "a text", "the text of " + item).text;
-        tier.intervals.push_back(std::move(interval));
+      const std::uint64_t size = count(What("the number of intervals of ", nullptr, 0, &named));
+      for (std::size_t i = 1; i <= size; ++i) {
+        const Domain bounds = domain("interval ", i, &named);
+        tier.intervals.push_back(Interval{bounds.xmin, bounds.xmax,
+                                          text(What("the text of ", "interval ", i, &named)), 0,
+                                          bounds.line});
       }
     } else {
-      const std::uint64_t size = count("the number of points of " + named);
-      for (std::uint64_t i = 1; i <= size; ++i) {
-        const std::string item = "point " + std::to_string(i) + " of " + named;
+      const std::uint64_t size = count(What("the number of points of ", nullptr, 0, &named));
+      for (std::size_t i = 1; i <= size; ++i) {
         Point point;
-        std::tie(point.time, point.line) = number("the time of " + item);
-        point.mark = expect(TokenKind::String, "a text", "the mark of " + item).text;
+        std::tie(point.time, point.line) = number(What("the time of ", "point ", i, &named));
+        point.mark = text(What("the mark of ", "point ", i, &named));
         tier.points.push_back(std::move(point));
       }
     }

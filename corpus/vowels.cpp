@@ -78,7 +78,7 @@ VowelSet VowelSet::parse(const std::string& spec) {
     set.ipa_ = spec != "arpabet";
     return set;
   }
-  if (!decodeUtf8(spec)) throw CorpusError("the vowel pattern is not UTF-8 text");
+  if (!isUtf8(spec)) throw CorpusError("the vowel pattern is not UTF-8 text");
   try {
     set.pattern_ = std::make_shared<const std::wregex>(wideFromUtf8(spec));
   } catch (const std::regex_error& error) {
