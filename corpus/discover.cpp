@@ -1,0 +1,230 @@
+#include "corpus/discover.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "common/one_line.h"
+#include "corpus/error.h"
+#include "corpus/text.h"
+
+namespace vowelstart::corpus {
+namespace fs = std::filesystem;
+namespace {
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::string extensionOf(const fs::path& path) { return lowerAscii(utf8FromPath(path.extension())); }
+
+bool isWav(const fs::path& path) { return extensionOf(path) == ".wav"; }
+bool isTextGrid(const fs::path& path) { return extensionOf(path) == ".textgrid"; }
+
+std::string joinRelative(const std::string& folder, const std::string& name) {
+  return folder.empty() ? name : folder + "/" + name;
+}
+
+std::string shown(const std::string& path) { return escapeControlCharacters(path); }
+
+// The files of one folder with the same stem.
+struct Namesakes {
+  std::vector<fs::path> wavs;
+  std::vector<fs::path> textgrids;
+};
+
+class Finder {
+ public:
+  explicit Finder(Corpus& corpus) : corpus_(corpus) {}
+
+  void searchFolder(const fs::path& folder, const std::string& relative) {
+    std::error_code error;
+    const fs::path canonical = fs::canonical(folder, error);
+    if (!error && !visited_.insert(utf8FromPath(canonical)).second) {
+      corpus_.notes.push_back(shown(utf8FromPath(folder)) +
+                              ": a folder searched already (through a link, or given twice); "
+                              "not searched again");
+      return;
+    }
+    std::map<std::string, Namesakes> byStem;
+    std::vector<std::pair<fs::path, std::string>> subfolders;
+    fs::directory_iterator entries(folder, error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+      const fs::directory_entry& entry = *entries;
+      const fs::path& path = entry.path();
+      std::error_code typeError;
+      if (entry.is_directory(typeError)) {
+        subfolders.emplace_back(path, joinRelative(relative, utf8FromPath(path.filename())));
+      } else if (isWav(path)) {
+        byStem[utf8FromPath(path.stem())].wavs.push_back(path);
+      } else if (isTextGrid(path)) {
+        byStem[utf8FromPath(path.stem())].textgrids.push_back(path);
+      }
+    }
+    if (error) {
+      corpus_.notes.push_back(shown(utf8FromPath(folder)) +
+                              ": cannot read this folder: " + error.message());
+    }
+    for (auto& [stem, namesakes] : byStem) {
+      std::sort(namesakes.wavs.begin(), namesakes.wavs.end());
+      std::sort(namesakes.textgrids.begin(), namesakes.textgrids.end());
+      if (namesakes.wavs.empty()) {
+        for (const fs::path& textgrid : namesakes.textgrids) {
+          corpus_.notes.push_back(shown(utf8FromPath(textgrid)) +
+                                  ": no WAV file of the same name beside it; not measured");
+        }
+        continue;
+      }
+      for (const fs::path& wav : namesakes.wavs) {
+        add(wav, relative, namesakes);
+      }
+    }
+    std::sort(subfolders.begin(), subfolders.end());
+    for (const auto& [path, below] : subfolders) searchFolder(path, below);
+  }
+
+  void addFile(const fs::path& wav) {
+    Namesakes namesakes;
+    namesakes.wavs.push_back(wav);
+    std::error_code error;
+    const fs::path folder = wav.parent_path().empty() ? fs::path(".") : wav.parent_path();
+    fs::directory_iterator entries(folder, error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+      const fs::path& path = entries->path();
+      if (isTextGrid(path) && path.stem() == wav.stem()) {
+        namesakes.textgrids.push_back(wav.parent_path() / path.filename());
+      } else if (isWav(path) && path.stem() == wav.stem() && path.filename() != wav.filename()) {
+        namesakes.wavs.push_back(wav.parent_path() / path.filename());
+      }
+    }
+    if (error) {
+      corpus_.notes.push_back(shown(utf8FromPath(folder)) +
+                              ": cannot read this folder: " + error.message());
+    }
+    std::sort(namesakes.textgrids.begin(), namesakes.textgrids.end());
+    add(wav, "", namesakes);
+  }
+
+ private:
+  void add(const fs::path& wav, const std::string& relative, const Namesakes& namesakes) {
+    Recording recording;
+    recording.wav = utf8FromPath(wav);
+    recording.wavRelative = joinRelative(relative, utf8FromPath(wav.filename()));
+    std::error_code error;
+    const fs::path canonical = fs::weakly_canonical(wav, error);
+    const std::string key = utf8FromPath(error ? wav : canonical);
+    if (const auto [first, added] = seen_.emplace(key, recording.wav); !added) {
+      corpus_.notes.push_back(shown(recording.wav) + ": the same file as " + shown(first->second) +
+                              "; measured once");
+      return;
+    }
+    const std::string name = shown(utf8FromPath(wav.filename()));
+    if (namesakes.textgrids.empty()) {
+      recording.problem =
+          "no TextGrid beside it (" + shown(utf8FromPath(wav.stem())) + ".TextGrid)";
+    } else if (namesakes.textgrids.size() > 1) {
+      recording.problem = "several TextGrids pair with " + name + ":";
+      for (const fs::path& textgrid : namesakes.textgrids) {
+        recording.problem += ' ';
+        recording.problem += shown(utf8FromPath(textgrid.filename()));
+      }
+      recording.problem += "; keep one";
+    } else if (namesakes.wavs.size() > 1) {
+      recording.problem =
+          shown(utf8FromPath(namesakes.textgrids[0].filename())) + " pairs with several WAV files:";
+      for (const fs::path& other : namesakes.wavs) {
+        recording.problem += ' ';
+        recording.problem += shown(utf8FromPath(other.filename()));
+      }
+      recording.problem += "; rename all but one";
+    } else {
+      const fs::path& textgrid = namesakes.textgrids[0];
+      recording.textgrid = utf8FromPath(textgrid);
+      recording.textgridRelative = joinRelative(relative, utf8FromPath(textgrid.filename()));
+    }
+    corpus_.recordings.push_back(std::move(recording));
+  }
+
+  Corpus& corpus_;
+  std::unordered_set<std::string> visited_;
+  std::unordered_map<std::string, std::string> seen_;  // canonical path -> as found
+};
+
+// A spelling of `path` shared by every other spelling of it: absolute, with
+// links and ".." resolved as far as the path exists.
+std::string sameFileKey(const std::string& path) {
+  std::error_code error;
+  fs::path key = fs::weakly_canonical(pathFromUtf8(path), error);
+  if (error) key = fs::absolute(pathFromUtf8(path), error).lexically_normal();
+  return utf8FromPath(key);
+}
+
+}  // namespace
+
+Corpus discoverCorpus(const std::vector<std::string>& paths) {
+  Corpus corpus;
+  Finder finder(corpus);
+  for (const std::string& given : paths) {
+    const fs::path path = pathFromUtf8(given);
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (fs::is_directory(status)) {
+      finder.searchFolder(path, "");
+    } else if (fs::exists(status) && isWav(path)) {
+      finder.addFile(path);
+    } else if (fs::exists(status)) {
+      throw CorpusError(shown(given) + ": not a folder nor a .wav file");
+    } else {
+      throw CorpusError(shown(given) + ": no such file or folder");
+    }
+  }
+  std::sort(corpus.recordings.begin(), corpus.recordings.end(),
+            [](const Recording& a, const Recording& b) { return a.wav < b.wav; });
+  return corpus;
+}
+
+std::optional<std::string> findOverwrite(const std::vector<std::string>& inputs,
+                                         const std::vector<std::string>& outputs) {
+  std::unordered_map<std::string, const std::string*> inputKeys;
+  for (const std::string& input : inputs) inputKeys.emplace(sameFileKey(input), &input);
+  std::unordered_map<std::string, const std::string*> outputKeys;
+  // Inputs by size, for the outputs that exist: a file that another
+  // spelling reaches (a hard link, another case) has the same size.
+  std::optional<std::multimap<std::uintmax_t, const std::string*>> inputsBySize;
+  for (const std::string& output : outputs) {
+    const std::string key = sameFileKey(output);
+    if (const auto input = inputKeys.find(key); input != inputKeys.end()) {
+      return shown(output) + " would write over the input " + shown(*input->second);
+    }
+    if (const auto [other, added] = outputKeys.emplace(key, &output); !added) {
+      return shown(output) + " and " + shown(*other->second) + " would be the same output file";
+    }
+    std::error_code error;
+    const fs::path outputPath = pathFromUtf8(output);
+    const std::uintmax_t size = fs::file_size(outputPath, error);
+    if (error) continue;  // not an existing file: no input is it
+    if (!inputsBySize) {
+      inputsBySize.emplace();
+      for (const std::string& input : inputs) {
+        const std::uintmax_t inputSize = fs::file_size(pathFromUtf8(input), error);
+        if (!error) inputsBySize->emplace(inputSize, &input);
+      }
+    }
+    const auto [first, last] = inputsBySize->equal_range(size);
+    for (auto candidate = first; candidate != last; ++candidate) {
+      if (fs::equivalent(outputPath, pathFromUtf8(*candidate->second), error)) {
+        return shown(output) + " would write over the input " + shown(*candidate->second);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace vowelstart::corpus

@@ -1,0 +1,20 @@
+// Numbers as the corpus files write and read them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vowelstart::corpus {
+
+// The shortest decimal text that reads back as exactly `value` ("0.41",
+// "1e-05", "-0"), as Praat's reader and strtod read it.
+std::string formatNumber(double value);
+
+// `text` read as a finite decimal number: an optional sign, digits, an
+// optional fraction and exponent ("1", "-0.25", "3.", "1e-05"); nothing for
+// anything else, including "inf", "nan", hexadecimal, ".5" and a value out
+// of range. Correctly rounded, as strtod reads it.
+std::optional<double> parseDecimal(std::string_view text);
+
+}  // namespace vowelstart::corpus
