@@ -58,6 +58,8 @@ class WavSamples {
   std::size_t position_ = 0;
 };
 
+constexpr std::size_t kFramesBetweenLooks = 1024;
+
 std::vector<const char*> argumentVector(const char* program,
                                         const std::vector<std::string>& arguments) {
   std::vector<const char*> argv{program};
@@ -99,7 +101,7 @@ InProcessFeatures::InProcessFeatures(const FeatureParams& params) : params_(para
 
 InProcessFeatures::~InProcessFeatures() = default;
 
-MFCCFrames InProcessFeatures::make(const std::string& wavFile) {
+MFCCFrames InProcessFeatures::make(const std::string& wavFile, const TerminationWatch* watch) {
   const FeatureRecipe recipe = featureRecipe(wavFile, params_);
   const std::vector<const char*> argv = argumentVector("wavdump", recipe.wavdump);
   std::vector<float> values;
@@ -111,7 +113,10 @@ MFCCFrames InProcessFeatures::make(const std::string& wavFile) {
     dsp::Framer framer(stages_->framing);
     const std::size_t windowed = stages_->windowParams.windowedLength();
     const std::size_t frameSize = stages_->mfcc.outputSize();
-    while (framer.next(samples)) {
+    for (std::size_t frame = 0; framer.next(samples); ++frame) {
+      // A long recording takes seconds: a signal is looked for now and then.
+      if (watch && frame % kFramesBetweenLooks == 0 && watch->signal())
+        throw Interrupted(watch->signal());
       dsp::applyWindow(framer.frame().data(), stages_->window.data(), stages_->windowed.data(),
                        windowed);
       std::fill(stages_->windowed.begin() + static_cast<std::ptrdiff_t>(windowed),

@@ -13,6 +13,7 @@
 
 #include "core/mfcc_frames.h"
 #include "core/parameters.h"
+#include "features/termination.h"
 
 namespace vowelstart {
 
@@ -28,8 +29,9 @@ class InProcessFeatures {
   InProcessFeatures& operator=(const InProcessFeatures&) = delete;
 
   // The frames of wavFile. Throws RunFailure with one line naming the file
-  // when it cannot be read (as wavdump would refuse it).
-  MFCCFrames make(const std::string& wavFile);
+  // when it cannot be read (as wavdump would refuse it), and Interrupted
+  // when `watch` (may be null) has caught a termination signal.
+  MFCCFrames make(const std::string& wavFile, const TerminationWatch* watch = nullptr);
 
  private:
   struct Stages;

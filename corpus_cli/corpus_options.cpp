@@ -1,0 +1,217 @@
+#include "corpus_cli/corpus_options.h"
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "corpus/error.h"
+#include "corpus/vowels.h"
+
+namespace vowelstart {
+namespace {
+
+// A refusal of the command line, with what was wrong.
+struct Refusal {
+  std::string message;
+};
+
+int wholeNumber(const std::string& option, const std::string& text) {
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  if (begin != end && *begin == '+') ++begin;
+  int value = 0;
+  const auto [stop, error] = std::from_chars(begin, end, value);
+  if (begin == end || error != std::errc() || stop != end)
+    throw Refusal{option + " needs a whole number, not '" + text + "'"};
+  return value;
+}
+
+double realNumber(const std::string& option, const std::string& text) {
+  char* stop = nullptr;
+  const double value = std::strtod(text.c_str(), &stop);
+  if (text.empty() || *stop != '\0' || !std::isfinite(value))
+    throw Refusal{option + " needs a number, not '" + text + "'"};
+  return value;
+}
+
+Shard shardOf(const std::string& text) {
+  const std::size_t slash = text.find('/');
+  const auto refuse = [&] {
+    return Refusal{"--shard needs K/N with 1 <= K <= N, not '" + text + "'"};
+  };
+  if (slash == std::string::npos) throw refuse();
+  Shard shard;
+  try {
+    const int index = wholeNumber("--shard", text.substr(0, slash));
+    const int count = wholeNumber("--shard", text.substr(slash + 1));
+    if (index < 1 || count < 1 || index > count) throw refuse();
+    shard.index = static_cast<unsigned>(index);
+    shard.count = static_cast<unsigned>(count);
+  } catch (const Refusal&) {
+    throw refuse();
+  }
+  return shard;
+}
+
+void parse(const std::vector<std::string>& args, ParsedCorpusOptions& parsed) {
+  CorpusOptions& options = parsed.options;
+  bool onlyPaths = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (onlyPaths || arg.empty() || arg[0] != '-' || arg == "-") {
+      options.paths.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      onlyPaths = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      parsed.help = true;
+      return;
+    }
+    if (arg == "--version") {
+      parsed.version = true;
+      return;
+    }
+    if (arg == "--progress") {
+      options.progress = ProgressMode::on;
+      continue;
+    }
+    if (arg == "--no-progress") {
+      options.progress = ProgressMode::off;
+      continue;
+    }
+    // Every other option takes the next argument as its value.
+    if (i + 1 >= args.size()) throw Refusal{arg + " needs a value"};
+    const std::string& value = args[++i];
+    if (arg == "-l") {
+      options.features.frameLength = wholeNumber(arg, value);
+    } else if (arg == "-p") {
+      options.features.framePeriod = wholeNumber(arg, value);
+    } else if (arg == "-m") {
+      options.features.mfccDim = wholeNumber(arg, value);
+    } else if (arg == "-t") {
+      const double coefficient = realNumber(arg, value);
+      if (std::fabs(coefficient) > FLT_MAX) throw Refusal{"-t " + value + " is out of range"};
+      options.search.thresholdCoef = static_cast<float>(coefficient);
+    } else if (arg == "-s1") {
+      options.search.searchRange1 = wholeNumber(arg, value);
+    } else if (arg == "-s2") {
+      options.search.searchRange2 = wholeNumber(arg, value);
+    } else if (arg == "-d") {
+      options.toolDir = value;
+    } else if (arg == "-o") {
+      options.output = value;
+    } else if (arg == "-j") {
+      const int jobs = wholeNumber(arg, value);
+      if (jobs < 1) throw Refusal{"-j needs at least 1, not " + value};
+      options.jobs = static_cast<unsigned>(jobs);
+    } else if (arg == "--points") {
+      options.pointsFile = value;
+    } else if (arg == "--tier") {
+      options.choice.tier = value;
+      options.choice.pointTier = false;
+    } else if (arg == "--point-tier") {
+      options.choice.tier = value;
+      options.choice.pointTier = true;
+    } else if (arg == "--at") {
+      options.choice.at = realNumber(arg, value);
+      if (options.choice.at < 0 || options.choice.at > 1)
+        throw Refusal{"--at needs a fraction from 0 to 1, not " + value};
+    } else if (arg == "--vowels") {
+      options.vowels = value;
+    } else if (arg == "--textgrids") {
+      options.textgrids = value;
+    } else if (arg == "--onset-tier") {
+      options.onsetTier = value;
+    } else if (arg == "--shard") {
+      options.shard = shardOf(value);
+    } else {
+      throw Refusal{"unknown option " + arg};
+    }
+  }
+
+  if (options.pointsFile && !options.paths.empty())
+    throw Refusal{"give either PATHs or --points FILE, not both"};
+  if (!options.pointsFile && options.paths.empty()) throw Refusal{"no PATH given"};
+  if (options.pointsFile && options.textgrids)
+    throw Refusal{"--textgrids copies the input TextGrids; --points has none"};
+  if (auto problem = options.features.problem()) throw Refusal{*problem};
+  if (auto problem = options.search.problem()) throw Refusal{*problem};
+  try {
+    options.choice.vowels = corpus::VowelSet::parse(options.vowels);
+  } catch (const corpus::CorpusError& error) {
+    throw Refusal{std::string("--vowels: ") + error.what()};
+  }
+}
+
+}  // namespace
+
+ParsedCorpusOptions parseCorpusOptions(const std::vector<std::string>& args) {
+  ParsedCorpusOptions parsed;
+  try {
+    parse(args, parsed);
+  } catch (const Refusal& refusal) {
+    parsed.problem = refusal.message;
+  }
+  return parsed;
+}
+
+void writeCorpusUsage(std::FILE* out, const std::string& programName) {
+  const FeatureParams features;
+  const SearchParams search;
+  std::fprintf(out,
+               "usage: %s [options] PATH...\n"
+               "       %s [options] --points FILE\n"
+               "\n"
+               "Finds where every vowel of a corpus starts. Each PATH is a folder, searched\n"
+               "for WAV files, or a WAV file; each WAV pairs with the TextGrid of the same\n"
+               "name beside it. Prints a CSV table, one row per vowel.\n"
+               "\n"
+               "Which points:\n"
+               "  --tier NAME        the vowels of interval tier NAME, and of every tier named\n"
+               "                     '<speaker> - NAME' (default: phones)\n"
+               "  --at F             where in a vowel's interval, 0 (start) to 1 (end)\n"
+               "                     (default: 0.5)\n"
+               "  --vowels SET       arpabet, ipa, arpabet,ipa (the default), or a regular\n"
+               "                     expression that matches a whole label\n"
+               "  --point-tier NAME  instead, every point of point tier NAME\n"
+               "  --points FILE      instead, the points of a CSV with columns wav and point\n"
+               "\n"
+               "The search, as vowelstart's:\n"
+               "  -l length  frame length in samples (default: %d)\n"
+               "  -p period  frame period in samples (default: %d)\n"
+               "  -m dim     MFCC dimension (default: %d)\n"
+               "  -t coef    threshold coefficient (default: %g)\n"
+               "  -s1 range  wide search range in frames (default: %d)\n"
+               "  -s2 range  narrow search range in frames (default: %d)\n"
+               "  -d folder  make the features with the tools wavdump, frame, window and\n"
+               "             mfcc in folder (default: in this process, with the same bits)\n"
+               "\n"
+               "Output:\n"
+               "  -o FILE            the table (default: standard output)\n"
+               "  --textgrids DIR    a copy of each TextGrid in DIR with a point tier of the\n"
+               "                     onsets\n"
+               "  --onset-tier NAME  that tier's name (default: vowel onset)\n"
+               "  --progress, --no-progress\n"
+               "                     a progress line on standard error (default: when it is\n"
+               "                     a terminal)\n"
+               "\n"
+               "Work:\n"
+               "  -j N         N recordings at once (default: one per processor)\n"
+               "  --shard K/N  only the recordings at positions K, K+N, K+2N, ... (from 1)\n"
+               "               of those found, sorted by path\n"
+               "\n"
+               "  --help, --version\n"
+               "\n"
+               "Exit status: 0 when every vowel was measured, 1 when some were not (each\n"
+               "such row says why), 2 for a command line that cannot be used.\n"
+               "The manual: man vowelstart-corpus\n",
+               programName.c_str(), programName.c_str(), features.frameLength,
+               features.framePeriod, features.mfccDim, static_cast<double>(search.thresholdCoef),
+               search.searchRange1, search.searchRange2);
+}
+
+}  // namespace vowelstart

@@ -1,0 +1,56 @@
+// vowelstart-corpus's command line:
+//   vowelstart-corpus [options] PATH...
+//   vowelstart-corpus [options] --points FILE
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/parameters.h"
+#include "corpus/points.h"
+
+namespace vowelstart {
+
+// --shard K/N: the recordings, sorted by path, at positions (from 1)
+// congruent to K modulo N.
+struct Shard {
+  unsigned index = 1;  // K, 1 .. count
+  unsigned count = 1;  // N
+
+  bool takes(std::size_t position) const { return position % count == index % count; }
+};
+
+enum class ProgressMode { automatic, on, off };
+
+struct CorpusOptions {
+  std::vector<std::string> paths;         // folders and WAV files
+  std::optional<std::string> pointsFile;  // --points: the points from a CSV instead
+  std::string vowels = "arpabet,ipa";     // --vowels, as given
+  corpus::PointChoice choice;             // --tier, --point-tier, --at, --vowels
+  FeatureParams features;                 // -l, -p, -m
+  SearchParams search;                    // -t, -s1, -s2
+  std::optional<std::string> toolDir;     // -d: the external chain's tools
+  std::optional<std::string> output;      // -o: the table; standard output without it
+  std::optional<std::string> textgrids;   // --textgrids: the copies' folder
+  std::string onsetTier = "vowel onset";  // --onset-tier
+  unsigned jobs = 0;                      // -j; 0: every processor this process may use
+  Shard shard;                            // --shard
+  ProgressMode progress = ProgressMode::automatic;
+};
+
+struct ParsedCorpusOptions {
+  CorpusOptions options;
+  bool help = false;
+  bool version = false;
+  // Why the command line cannot be used; the run does nothing else.
+  std::optional<std::string> problem;
+};
+
+// args[0] is the program name.
+ParsedCorpusOptions parseCorpusOptions(const std::vector<std::string>& args);
+
+void writeCorpusUsage(std::FILE* out, const std::string& programName);
+
+}  // namespace vowelstart
