@@ -209,9 +209,9 @@ void writeCorpusUsage(std::FILE* out, const std::string& programName) {
                "Exit status: 0 when every vowel was measured, 1 when some were not (each\n"
                "such row says why), 2 for a command line that cannot be used.\n"
                "The manual: man vowelstart-corpus\n",
-               programName.c_str(), programName.c_str(), features.frameLength,
-               features.framePeriod, features.mfccDim, static_cast<double>(search.thresholdCoef),
-               search.searchRange1, search.searchRange2);
+               programName.c_str(), programName.c_str(), features.frameLength, features.framePeriod,
+               features.mfccDim, static_cast<double>(search.thresholdCoef), search.searchRange1,
+               search.searchRange2);
 }
 
 }  // namespace vowelstart

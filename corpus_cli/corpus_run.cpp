@@ -45,10 +45,10 @@ struct Refused {
 
 // What there is to measure: the recordings, each with its way to its rows.
 struct Work {
-  std::vector<corpus::Recording> recordings;       // TextGrid input
-  std::optional<corpus::PointsFile> pointsFile;    // --points input
-  std::vector<std::string> extraColumns;           // carried from the points file
-  std::vector<std::string> notes;                  // from the search for recordings
+  std::vector<corpus::Recording> recordings;     // TextGrid input
+  std::optional<corpus::PointsFile> pointsFile;  // --points input
+  std::vector<std::string> extraColumns;         // carried from the points file
+  std::vector<std::string> notes;                // from the search for recordings
   std::size_t size() const {
     return pointsFile ? pointsFile->recordings.size() : recordings.size();
   }
@@ -295,8 +295,8 @@ std::string errorLine(const RecordingRows& rows, std::size_t failed) {
     }
   }
   std::string line = first.rfind(rows.wav + ":", 0) == 0 || first.rfind(rows.textgrid + ":", 0) == 0
-                          ? first
-                          : rows.wav + ": " + first;
+                         ? first
+                         : rows.wav + ": " + first;
   if (failed > 1) line += " (and " + std::to_string(failed - 1) + " more rows)";
   return line;
 }
@@ -335,8 +335,9 @@ int run(const std::vector<std::string>& args, bool outputWasClosed) {
   refuseOverwrites(options, work);
   Table table(options, outputWasClosed);
 
-  const bool showProgress = options.progress == ProgressMode::on ||
-                            (options.progress == ProgressMode::automatic && standardErrorIsTerminal());
+  const bool showProgress =
+      options.progress == ProgressMode::on ||
+      (options.progress == ProgressMode::automatic && standardErrorIsTerminal());
   ProgressLine progress(stderr, showProgress, work.size());
   const auto say = [&](const std::string& line) {
     progress.message(std::string(kProgramName) + ": " + escapeControlCharacters(line));
@@ -388,7 +389,8 @@ int run(const std::vector<std::string>& args, bool outputWasClosed) {
     return 1;
   }
   if (!work.pointsFile && !totals.tierFound && totals.recordings > 0)
-    std::fprintf(stderr, "%s: warning: no TextGrid has a %s tier named '%s' (or '<speaker> - %s')\n",
+    std::fprintf(stderr,
+                 "%s: warning: no TextGrid has a %s tier named '%s' (or '<speaker> - %s')\n",
                  kProgramName, options.choice.pointTier ? "point" : "interval",
                  options.choice.tier.c_str(), options.choice.tier.c_str());
   std::fprintf(stderr, "%s: %zu of %zu vowels measured, in %zu recordings", kProgramName,
@@ -409,13 +411,15 @@ int runVowelStartCorpus(int argc, char** argv, bool outputWasClosed) {
   try {
     return run(args, outputWasClosed);
   } catch (const Refused& refused) {
-    std::fprintf(stderr, "%s: %s\n", kProgramName, escapeControlCharacters(refused.message).c_str());
+    std::fprintf(stderr, "%s: %s\n", kProgramName,
+                 escapeControlCharacters(refused.message).c_str());
     if (refused.showUsage) writeCorpusUsage(stderr, args.empty() ? kProgramName : args[0]);
     return refused.status;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: out of memory\n", kProgramName);
   } catch (const std::exception& unexpected) {
-    std::fprintf(stderr, "%s: %s\n", kProgramName, escapeControlCharacters(unexpected.what()).c_str());
+    std::fprintf(stderr, "%s: %s\n", kProgramName,
+                 escapeControlCharacters(unexpected.what()).c_str());
   }
   return 1;
 }

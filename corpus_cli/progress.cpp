@@ -55,8 +55,8 @@ void ProgressLine::draw() {
   lastDrawn_ = now;
   const double elapsed = std::chrono::duration<double>(now - start_).count();
   std::string left = "--:--";
-  if (done_ > 0) left = clock(elapsed / static_cast<double>(done_) *
-                              static_cast<double>(recordings_ - done_));
+  if (done_ > 0)
+    left = clock(elapsed / static_cast<double>(done_) * static_cast<double>(recordings_ - done_));
   char text[256];
   const int length = std::snprintf(
       text, sizeof text, "%zu/%zu recordings, %zu vowels, %zu failed, %s elapsed, %s left", done_,

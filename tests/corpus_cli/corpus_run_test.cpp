@@ -1,0 +1,431 @@
+// vowelstart-corpus run as a user runs it, on small corpora made here from
+// the example recording: its answers against vowelstart's, what each fault
+// of a corpus makes of its rows, the order whatever the workers, an
+// interrupted run, failed writes, refusals, and its TextGrids read by Praat.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "corpus/csv.h"
+#include "corpus/number.h"
+#include "corpus/textgrid.h"
+#include "files.h"
+#include "process_runner.h"
+#include "wav_fixture.h"
+
+namespace vowelstart {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ProcessOptions;
+using test_support::ProcessRun;
+using test_support::readFile;
+using test_support::runProcess;
+using test_support::ScratchDir;
+using test_support::writeFile;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+const fs::path kProgram = VOWELSTART_CORPUS_PATH;
+const fs::path kVowelstart = VOWELSTART_PATH;
+const fs::path kToolDir = TOOLS_BIN_DIR;
+const fs::path kExample = EXAMPLE_WAV;
+
+struct Span {
+  double xmin;
+  double xmax;
+  std::string text;
+};
+
+// A long-form TextGrid of interval tiers, each given by its intervals.
+std::string textGrid(double xmax,
+                     const std::vector<std::pair<std::string, std::vector<Span>>>& tiers) {
+  std::ostringstream out;
+  out.precision(17);
+  out << "File type = \"ooTextFile\"\nObject class = \"TextGrid\"\n\nxmin = 0\nxmax = " << xmax
+      << "\ntiers? <exists>\nsize = " << tiers.size() << "\nitem []:\n";
+  for (std::size_t t = 0; t < tiers.size(); ++t) {
+    out << "    item [" << t + 1 << "]:\n        class = \"IntervalTier\"\n        name = \""
+        << tiers[t].first << "\"\n        xmin = 0\n        xmax = " << xmax
+        << "\n        intervals: size = " << tiers[t].second.size() << "\n";
+    for (std::size_t i = 0; i < tiers[t].second.size(); ++i) {
+      const Span& span = tiers[t].second[i];
+      out << "        intervals [" << i + 1 << "]:\n            xmin = " << span.xmin
+          << "\n            xmax = " << span.xmax << "\n            text = \"" << span.text
+          << "\"\n";
+    }
+  }
+  return out.str();
+}
+
+// The example recording's words, "ah ma ee see oo too" (examples/README.md).
+const std::vector<Span> kExamplePhones = {
+    {0, 0.15, ""},      {0.15, 0.43, "AA1"}, {0.43, 0.59, ""},    {0.59, 0.7, "M"},
+    {0.7, 0.97, "AA1"}, {0.97, 1.14, ""},    {1.14, 1.36, "IY1"}, {1.36, 1.54, ""},
+    {1.54, 1.64, "S"},  {1.64, 1.87, "IY1"}, {1.87, 2.04, ""},    {2.04, 2.28, "UW1"},
+    {2.28, 2.5, ""},    {2.5, 2.55, "T"},    {2.55, 2.86, "UW1"}, {2.86, 3.04, ""}};
+constexpr double kExampleSeconds = 3.04;  // 134000 samples
+
+const std::string kExampleGrid = textGrid(kExampleSeconds, {{"phones", kExamplePhones}});
+
+class Corpus {
+ public:
+  fs::path root() const { return scratch_.path() / "corpus"; }
+  fs::path out() const { return scratch_.path(); }
+
+  void add(const std::string& name, const std::string& bytes) const {
+    fs::create_directories((root() / name).parent_path());
+    writeFile(root() / name, bytes);
+  }
+  // The example recording under `name`, with `grid` beside it unless empty.
+  void addExample(const std::string& name, const std::string& grid = kExampleGrid) const {
+    fs::create_directories((root() / name).parent_path());
+    fs::copy_file(kExample, root() / name);
+    if (!grid.empty()) add(fs::path(name).replace_extension(".TextGrid").string(), grid);
+  }
+
+ private:
+  ScratchDir scratch_;
+};
+
+ProcessRun runCorpus(std::vector<std::string> args, const ProcessOptions& options = {}) {
+  args.insert(args.begin(), "--no-progress");
+  return runProcess(kProgram, args, options);
+}
+
+// The table's records, header first.
+std::vector<std::vector<std::string>> records(const std::string& table) {
+  std::vector<std::vector<std::string>> fields;
+  for (corpus::CsvRecord& record : corpus::parseCsv(table, "table"))
+    fields.push_back(record.fields);
+  return fields;
+}
+
+// A table's rows by column name.
+struct Row {
+  std::map<std::string, std::string> cells;
+  const std::string& operator[](const std::string& column) const { return cells.at(column); }
+};
+
+std::vector<Row> rows(const std::string& table) {
+  const auto all = records(table);
+  std::vector<Row> result;
+  for (std::size_t r = 1; r < all.size(); ++r) {
+    Row row;
+    for (std::size_t c = 0; c < all[0].size() && c < all[r].size(); ++c)
+      row.cells[all[0][c]] = all[r][c];
+    result.push_back(row);
+  }
+  return result;
+}
+
+const std::vector<std::string> kColumns = {"wav", "textgrid", "tier",  "item",   "label",  "start",
+                                           "end", "point",    "onset", "status", "message"};
+
+// --- the same answers as vowelstart ----------------------------------------
+
+struct AnswerCase {
+  std::vector<std::string> settings;  // for both programs
+  std::vector<std::string> choice;    // for vowelstart-corpus alone
+};
+
+class SameAnswers : public ::testing::TestWithParam<AnswerCase> {};
+
+// Every onset is the text vowelstart prints for that recording, point and
+// settings, whichever road the features take.
+TEST_P(SameAnswers, EveryOnsetIsWhatVowelstartPrints) {
+  const std::vector<std::string>& settings = GetParam().settings;
+  Corpus corpus;
+  corpus.addExample("one/ah.wav");
+  // Two speakers' tiers, each measured on its own.
+  corpus.addExample("two/both.wav", textGrid(kExampleSeconds, {{"ann - phones", kExamplePhones},
+                                                               {"ann - words", {{0, 3.04, ""}}},
+                                                               {"bo - phones", kExamplePhones}}));
+  std::vector<std::string> args = settings;
+  args.insert(args.end(), GetParam().choice.begin(), GetParam().choice.end());
+  args.push_back(corpus.root().string());
+  const ProcessRun inProcess = runCorpus(args);
+  ASSERT_EQ(inProcess.status, 0) << inProcess.err;
+  const std::vector<Row> table = rows(inProcess.out);
+  ASSERT_EQ(table.size(), 3u * 6u);
+  EXPECT_EQ(records(inProcess.out)[0], kColumns);
+
+  std::map<std::string, std::vector<std::string>> pointsOf;
+  for (const Row& row : table) {
+    EXPECT_EQ(row["status"], "ok") << row["message"];
+    pointsOf[row["wav"]].push_back(row["point"]);
+  }
+  std::map<std::string, std::size_t> next;
+  std::map<std::string, std::vector<std::string>> printed;
+  for (const auto& [wav, points] : pointsOf) {
+    std::vector<std::string> vowelstartArgs = {"-d", kToolDir.string()};
+    vowelstartArgs.insert(vowelstartArgs.end(), settings.begin(), settings.end());
+    vowelstartArgs.push_back(wav);
+    vowelstartArgs.insert(vowelstartArgs.end(), points.begin(), points.end());
+    const ProcessRun run = runProcess(kVowelstart, vowelstartArgs);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) printed[wav].push_back(line);
+  }
+  for (const Row& row : table) EXPECT_EQ(row["onset"], printed[row["wav"]][next[row["wav"]]++]);
+
+  // The external chain of our tools gives the same table.
+  args.insert(args.begin(), {"-d", kToolDir.string()});
+  const ProcessRun chain = runCorpus(args);
+  EXPECT_EQ(chain.status, 0) << chain.err;
+  EXPECT_EQ(chain.out, inProcess.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SameAnswers,
+                         ::testing::Values(AnswerCase{{}, {}},
+                                           AnswerCase{{"-l", "1024", "-t", "0.6"},
+                                                      {"--at", "0.3"}}));
+
+// --- faults of a corpus ------------------------------------------------------
+
+// One corpus with a fault in every recording but one: each fault gives its
+// rows, with status error and a message naming the file; the run goes on.
+TEST(CorpusFaults, EachGivesItsRowsAndTheRunGoesOn) {
+  using namespace wav_fixture;
+  Corpus corpus;
+  corpus.addExample("a-good.wav");
+  corpus.addExample("b-no-textgrid.wav", "");
+  corpus.add("c-not-a-wav.wav", "this is no RIFF file");
+  corpus.add("c-not-a-wav.TextGrid", kExampleGrid);
+  corpus.add("d-22050.wav", riff({{"fmt ", fmtBody(1, 1, 16, 22050)}, data(pcm16({1, 2, 3}))}));
+  corpus.add("d-22050.TextGrid", kExampleGrid);
+  corpus.addExample("e-broken-grid.wav",
+                    "File type = \"ooTextFile\"\nObject class = \"TextGrid\"\n"
+                    "\nxmin = 0\nxmax = zero\n");
+  corpus.addExample("f-no-phones.wav", textGrid(kExampleSeconds, {{"words", kExamplePhones}}));
+  corpus.addExample("g-past-the-end.wav",
+                    textGrid(9, {{"phones", {{0, 0.15, ""}, {0.15, 0.43, "AA1"}, {8, 9, "IY1"}}}}));
+  corpus.addExample("h-twice.wav");  // and h-twice.WAV below: which TextGrid is whose?
+  fs::copy_file(kExample, corpus.root() / "h-twice.WAV");
+  corpus.add("i-alone.TextGrid", kExampleGrid);
+
+  const ProcessRun run = runCorpus({corpus.root().string()});
+  EXPECT_EQ(run.status, 1);
+  const fs::path root = corpus.root();
+  const auto wav = [&](const std::string& name) { return (root / name).string(); };
+  std::map<std::string, std::vector<std::string>> statuses;
+  std::map<std::string, std::string> firstMessage;
+  for (const Row& row : rows(run.out)) {
+    const std::string name = fs::path(row["wav"]).filename().string();
+    statuses[name].push_back(row["status"]);
+    if (!firstMessage.count(name)) firstMessage[name] = row["message"];
+  }
+  EXPECT_EQ(statuses["a-good.wav"], std::vector<std::string>(6, "ok"));
+  EXPECT_EQ(firstMessage["b-no-textgrid.wav"], "no TextGrid beside it (b-no-textgrid.TextGrid)");
+  EXPECT_EQ(statuses["c-not-a-wav.wav"], std::vector<std::string>(6, "error"));
+  EXPECT_EQ(firstMessage["c-not-a-wav.wav"].rfind(wav("c-not-a-wav.wav") + ": ", 0), 0u)
+      << firstMessage["c-not-a-wav.wav"];
+  EXPECT_EQ(firstMessage["d-22050.wav"],
+            wav("d-22050.wav") + ": sample rate is 22050 Hz; only 44100 Hz is supported");
+  EXPECT_THAT(firstMessage["e-broken-grid.wav"],
+              HasSubstr((root / "e-broken-grid.TextGrid").string() + ":5:"));
+  EXPECT_THAT(firstMessage["f-no-phones.wav"], HasSubstr("phones"));
+  EXPECT_EQ(statuses["g-past-the-end.wav"], (std::vector<std::string>{"ok", "error"}));
+  EXPECT_THAT(firstMessage["g-past-the-end.wav"], IsEmpty());
+  EXPECT_EQ(statuses["h-twice.wav"], std::vector<std::string>{"error"});
+  EXPECT_EQ(statuses["h-twice.WAV"], std::vector<std::string>{"error"});
+  for (const Row& row : rows(run.out)) {
+    if (row["wav"] == wav("g-past-the-end.wav") && row["status"] == "error") {
+      EXPECT_EQ(row["message"], "point 8.5 s lies beyond the end of the recording (3.04 s)");
+    }
+  }
+  // Told on standard error too: the TextGrid nobody pairs with, each
+  // recording's failure, and the summary.
+  EXPECT_THAT(run.err, HasSubstr("i-alone.TextGrid"));
+  EXPECT_THAT(run.err, HasSubstr("error: " + wav("d-22050.wav")));
+  EXPECT_THAT(run.err, HasSubstr("vowelstart-corpus: 7 of 25 vowels measured"));
+}
+
+// --- the order, whatever the workers -----------------------------------------
+
+TEST(CorpusOrder, AnyNumberOfWorkersGivesTheSameTable) {
+  Corpus corpus;
+  for (const char* name : {"z.wav", "a/b.wav", "a/c.wav", "m.wav", "a/a.wav"})
+    corpus.addExample(name);
+  const ProcessRun one = runCorpus({"-j", "1", corpus.root().string()});
+  const ProcessRun two = runCorpus({"-j", "2", corpus.root().string()});
+  const ProcessRun five = runCorpus({"-j", "5", corpus.root().string()});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(two.out, one.out);
+  EXPECT_EQ(five.out, one.out);
+  std::vector<std::string> order;
+  for (const Row& row : rows(one.out)) {
+    if (order.empty() || order.back() != row["wav"]) order.push_back(row["wav"]);
+  }
+  const fs::path root = corpus.root();
+  EXPECT_EQ(order,
+            (std::vector<std::string>{(root / "a/a.wav").string(), (root / "a/b.wav").string(),
+                                      (root / "a/c.wav").string(), (root / "m.wav").string(),
+                                      (root / "z.wav").string()}));
+}
+
+// --- an interrupted run ------------------------------------------------------
+
+// SIGINT once the first rows are out: the run ends by that signal, the table
+// holds whole rows only, and every TextGrid copy is whole.
+TEST(CorpusInterruption, LeavesWholeRowsAndWholeTextGrids) {
+  Corpus corpus;
+  // Long enough to be stopped halfway: 40 recordings of 3 s made 10 times over.
+  std::string longWav;
+  {
+    const std::string example = readFile(kExample);
+    const std::string samples = example.substr(44);
+    std::string data;
+    for (int i = 0; i < 10; ++i) data += samples;
+    longWav = wav_fixture::riff({wav_fixture::fmt(1, 1, 16), wav_fixture::data(data)});
+  }
+  for (int i = 0; i < 40; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "r%02d.wav", i);
+    corpus.add(name, longWav);
+    corpus.add(fs::path(name).replace_extension(".TextGrid").string(), kExampleGrid);
+  }
+  const fs::path table = corpus.out() / "table.csv";
+  const fs::path copies = corpus.out() / "copies";
+  ProcessOptions options;
+  options.whileRunning = [&](pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::error_code error;
+      if (fs::exists(copies / "r00.TextGrid", error)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ::kill(pid, SIGINT);
+  };
+  const ProcessRun run = runCorpus(
+      {"-j", "2", "-o", table.string(), "--textgrids", copies.string(), corpus.root().string()},
+      options);
+  EXPECT_EQ(run.signal, SIGINT) << "status " << run.status << ": " << run.err;
+
+  const std::string text = readFile(table);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  const auto all = records(text);
+  ASSERT_GE(all.size(), 1u);
+  for (const auto& record : all) EXPECT_EQ(record.size(), kColumns.size());
+  EXPECT_LT(all.size(), 1u + 40u * 6u) << "the run was not stopped";
+  std::size_t copiesMade = 0;
+  for (const auto& entry : fs::directory_iterator(copies)) {
+    EXPECT_EQ(entry.path().extension(), ".TextGrid") << entry.path();
+    EXPECT_NO_THROW(corpus::readTextGrid(entry.path().string())) << entry.path();
+    ++copiesMade;
+  }
+  EXPECT_GE(copiesMade, 1u);
+}
+
+// --- outputs -------------------------------------------------------------------
+
+TEST(CorpusOutput, AFailedWriteOfTheTableFailsTheRun) {
+  Corpus corpus;
+  corpus.addExample("a.wav");
+  const ProcessRun run = runCorpus({"-o", "/dev/full", corpus.root().string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "vowelstart-corpus: cannot write the table to /dev/full: No space left on device\n");
+}
+
+TEST(CorpusOutput, ATextGridThatCannotBeWrittenFailsTheRunButNotTheRows) {
+  Corpus corpus;
+  corpus.addExample("a.wav");
+  writeFile(corpus.out() / "file", "");
+  const ProcessRun run = runCorpus(
+      {"--textgrids", (corpus.out() / "file" / "copies").string(), corpus.root().string()});
+  EXPECT_EQ(run.status, 1);
+  for (const Row& row : rows(run.out)) EXPECT_EQ(row["status"], "ok");
+  EXPECT_THAT(run.err, HasSubstr((corpus.out() / "file" / "copies" / "a.TextGrid").string()));
+  EXPECT_THAT(run.err, HasSubstr("1 TextGrid copies not written"));
+}
+
+TEST(CorpusOutput, ARunThatWouldWriteOverItsInputsIsRefused) {
+  Corpus corpus;
+  corpus.addExample("a.wav");
+  const std::string root = corpus.root().string();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--textgrids", root, root},
+        std::vector<std::string>{"-o", (corpus.root() / "a.TextGrid").string(), root},
+        std::vector<std::string>{"--textgrids", root + "/../corpus/.", root}}) {
+    const ProcessRun run = runCorpus(args);
+    EXPECT_EQ(run.status, 2) << args[1];
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(readFile(corpus.root() / "a.TextGrid"), kExampleGrid);
+}
+
+TEST(CorpusOutput, AnUnusableCommandLineDoesNothingButSayWhy) {
+  const ProcessRun run = runCorpus({"-j", "none", "somewhere"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(run.err, ::testing::StartsWith("vowelstart-corpus: -j needs a whole number"));
+  EXPECT_THAT(run.err, HasSubstr("usage: "));
+}
+
+// --- the TextGrids, read by Praat --------------------------------------------
+
+// What Praat's dump script prints: one tab-separated line per grid, tier,
+// interval and point.
+std::vector<std::vector<std::string>> praatDump(const fs::path& textGrid) {
+  const ProcessRun run =
+      runProcess("praat", {"--no-pref-files", "--run", PRAAT_DUMP_SCRIPT, textGrid.string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream text(run.out);
+  for (std::string line; std::getline(text, line);) {
+    std::vector<std::string> cells;
+    std::istringstream fields(line);
+    for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
+    lines.push_back(cells);
+  }
+  return lines;
+}
+
+TEST(CorpusPraat, ReadsTheCopiesWithEveryTierAndOnePointPerOnset) {
+  if (runProcess("praat", {"--version"}).status != 0) {
+    if (std::getenv("CI")) FAIL() << "praat is required in CI (scripts/install-test-deps.sh)";
+    GTEST_SKIP() << "praat not found";
+  }
+  Corpus corpus;
+  corpus.addExample("sub/a.wav", textGrid(kExampleSeconds, {{"words", {{0, 3.04, "ah ma"}}},
+                                                            {"phones", kExamplePhones}}));
+  const fs::path copies = corpus.out() / "copies";
+  const ProcessRun run =
+      runCorpus({"--textgrids", copies.string(), "--onset-tier", "onset", corpus.root().string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  const auto input = praatDump(corpus.root() / "sub/a.TextGrid");
+  const auto copy = praatDump(copies / "sub/a.TextGrid");
+  ASSERT_GT(copy.size(), input.size());
+  // The input's tiers unchanged, then the onsets' point tier.
+  EXPECT_EQ(std::vector(copy.begin(), copy.begin() + static_cast<long>(input.size())), input);
+  ASSERT_EQ(copy[input.size()], (std::vector<std::string>{"TextTier", "3", "onset"}));
+  const std::vector<Row> table = rows(run.out);
+  ASSERT_EQ(copy.size(), input.size() + 1 + table.size());
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const std::vector<std::string>& point = copy[input.size() + 1 + i];
+    ASSERT_EQ(point.size(), 4u);
+    EXPECT_EQ(point[1], std::to_string(i + 1));
+    EXPECT_NEAR(corpus::parseDecimal(point[2]).value_or(-1),
+                corpus::parseDecimal(table[i]["onset"]).value_or(-2), 5e-7);
+    EXPECT_EQ(point[3], table[i]["label"]);
+  }
+}
+
+}  // namespace
+}  // namespace vowelstart
