@@ -67,6 +67,30 @@ std::vector<const char*> argumentVector(const char* program,
   return argv;
 }
 
+// wavdump's checks of a file, from the recipe's arguments for it.
+wav::WavInput openRecording(const std::string& wavFile, const FeatureParams& params) {
+  const FeatureRecipe recipe = featureRecipe(wavFile, params);
+  const std::vector<const char*> argv = argumentVector("wavdump", recipe.wavdump);
+  const dsp::ParsedArguments arguments =
+      wav::parseWavdumpArguments(static_cast<int>(argv.size()), argv.data());
+  return wav::WavInput(*arguments.inputPath, wav::channelFrom(arguments));
+}
+
+MFCCFrames framesOf(std::vector<float> values, const std::string& wavFile,
+                    const FeatureParams& params) {
+  const std::size_t count = values.size() / static_cast<std::size_t>(params.mfccDim);
+  if (count > INT32_MAX) throw RunFailure(wavFile + ": too many frames");
+  MFCCFrames frames;
+  frames.mfccDim = params.mfccDim;
+  frames.framePeriod = params.framePeriod;
+  frames.frameCount = static_cast<std::int32_t>(count);
+  if (count > 0) {
+    auto block = std::make_shared<std::vector<float>>(std::move(values));
+    frames.values = std::shared_ptr<const float>(block, block->data());
+  }
+  return frames;
+}
+
 }  // namespace
 
 struct InProcessFeatures::Stages {
@@ -101,46 +125,76 @@ InProcessFeatures::InProcessFeatures(const FeatureParams& params) : params_(para
 
 InProcessFeatures::~InProcessFeatures() = default;
 
-MFCCFrames InProcessFeatures::make(const std::string& wavFile, const TerminationWatch* watch) {
-  const FeatureRecipe recipe = featureRecipe(wavFile, params_);
-  const std::vector<const char*> argv = argumentVector("wavdump", recipe.wavdump);
-  std::vector<float> values;
+void InProcessFeatures::analyse(const float* frame, float* out) {
+  const std::size_t windowed = stages_->windowParams.windowedLength();
+  dsp::applyWindow(frame, stages_->window.data(), stages_->windowed.data(), windowed);
+  std::fill(stages_->windowed.begin() + static_cast<std::ptrdiff_t>(windowed),
+            stages_->windowed.end(), 0.0f);
+  stages_->mfcc.analyze(stages_->windowed,
+                        std::span<float>(out, stages_->mfcc.outputSize()));
+}
+
+std::optional<std::int64_t> InProcessFeatures::frameCount(const std::string& wavFile) {
   try {
-    const dsp::ParsedArguments arguments =
-        wav::parseWavdumpArguments(static_cast<int>(argv.size()), argv.data());
-    wav::WavInput input(*arguments.inputPath, wav::channelFrom(arguments));
+    wav::WavInput input = openRecording(wavFile, params_);
+    const std::optional<std::uint64_t> samples = input.sampleCount();
+    if (!samples) return std::nullopt;
+    return dsp::Framer::frameCount(stages_->framing, static_cast<std::int64_t>(*samples));
+  } catch (const dsp::ToolError& refused) {
+    throw RunFailure(refused.what());
+  }
+}
+
+void InProcessFeatures::makeRange(const std::string& wavFile, std::int64_t first,
+                                  std::int64_t last, float* out, const TerminationWatch* watch) {
+  try {
+    wav::WavInput input = openRecording(wavFile, params_);
+    const std::int64_t from = dsp::Framer::firstSample(stages_->framing, first);
+    if (from > 0 && input.reader().skipFrames(static_cast<std::uint64_t>(from)) !=
+                        static_cast<std::uint64_t>(from))
+      throw RunFailure(wavFile + ": cannot move to sample " + std::to_string(from));
     WavSamples samples(input.reader());
-    dsp::Framer framer(stages_->framing);
-    const std::size_t windowed = stages_->windowParams.windowedLength();
+    dsp::Framer framer(stages_->framing, first);
     const std::size_t frameSize = stages_->mfcc.outputSize();
-    for (std::size_t frame = 0; framer.next(samples); ++frame) {
-      // A long recording takes seconds: a signal is looked for now and then.
-      if (watch && frame % kFramesBetweenLooks == 0 && watch->signal())
+    for (std::int64_t frame = first; frame < last; ++frame) {
+      if (watch && static_cast<std::size_t>(frame - first) % kFramesBetweenLooks == 0 &&
+          watch->signal())
         throw Interrupted(watch->signal());
-      dsp::applyWindow(framer.frame().data(), stages_->window.data(), stages_->windowed.data(),
-                       windowed);
-      std::fill(stages_->windowed.begin() + static_cast<std::ptrdiff_t>(windowed),
-                stages_->windowed.end(), 0.0f);
-      values.resize(values.size() + frameSize);
-      stages_->mfcc.analyze(stages_->windowed, std::span<float>(values).last(frameSize));
+      if (!framer.next(samples))
+        throw RunFailure(wavFile + ": ended before frame " + std::to_string(frame) +
+                         "; was it changed while it was read?");
+      analyse(framer.frame().data(), out + static_cast<std::size_t>(frame - first) * frameSize);
     }
     input.checkRead();
   } catch (const dsp::ToolError& refused) {
     throw RunFailure(refused.what());
   }
+}
 
-  if (values.size() / static_cast<std::size_t>(params_.mfccDim) > INT32_MAX)
-    throw RunFailure(wavFile + ": too many frames");
-  MFCCFrames frames;
-  frames.mfccDim = params_.mfccDim;
-  frames.framePeriod = params_.framePeriod;
-  frames.frameCount =
-      static_cast<std::int32_t>(values.size() / static_cast<std::size_t>(params_.mfccDim));
-  if (frames.frameCount > 0) {
-    auto block = std::make_shared<std::vector<float>>(std::move(values));
-    frames.values = std::shared_ptr<const float>(block, block->data());
+MFCCFrames InProcessFeatures::make(const std::string& wavFile, const TerminationWatch* watch) {
+  std::vector<float> values;
+  try {
+    wav::WavInput input = openRecording(wavFile, params_);
+    if (const std::optional<std::uint64_t> samples = input.sampleCount())
+      values.reserve(static_cast<std::size_t>(
+                         dsp::Framer::frameCount(stages_->framing,
+                                                 static_cast<std::int64_t>(*samples))) *
+                     static_cast<std::size_t>(params_.mfccDim));
+    WavSamples samples(input.reader());
+    dsp::Framer framer(stages_->framing);
+    const std::size_t frameSize = stages_->mfcc.outputSize();
+    for (std::size_t frame = 0; framer.next(samples); ++frame) {
+      // A long recording takes seconds: a signal is looked for now and then.
+      if (watch && frame % kFramesBetweenLooks == 0 && watch->signal())
+        throw Interrupted(watch->signal());
+      values.resize(values.size() + frameSize);
+      analyse(framer.frame().data(), values.data() + values.size() - frameSize);
+    }
+    input.checkRead();
+  } catch (const dsp::ToolError& refused) {
+    throw RunFailure(refused.what());
   }
-  return frames;
+  return framesOf(std::move(values), wavFile, params_);
 }
 
 }  // namespace vowelstart

@@ -8,7 +8,9 @@
 // analysed are held, besides the frames made.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/mfcc_frames.h"
@@ -33,8 +35,22 @@ class InProcessFeatures {
   // when `watch` (may be null) has caught a termination signal.
   MFCCFrames make(const std::string& wavFile, const TerminationWatch* watch = nullptr);
 
+  // How many frames wavFile gives, from its header and size, so that its
+  // frames can be made in parts; nothing where the size cannot be learnt.
+  // Throws as make() does.
+  std::optional<std::int64_t> frameCount(const std::string& wavFile);
+
+  // Frames first .. last - 1 of wavFile (last <= frameCount()), into `out`
+  // (mfccDim values each): the same bits as make() gives them, reading only
+  // the samples those frames cover. Any number of workers, each with its
+  // own InProcessFeatures, may make the parts of one recording at once.
+  void makeRange(const std::string& wavFile, std::int64_t first, std::int64_t last, float* out,
+                 const TerminationWatch* watch = nullptr);
+
  private:
   struct Stages;
+  // Window and MFCC of one frame into `out`.
+  void analyse(const float* frame, float* out);
   FeatureParams params_;
   std::unique_ptr<Stages> stages_;
 };

@@ -8,6 +8,8 @@
 #   - the real chain: vowelstart.exe and our cross-built tools on the example
 #     recording must print what the Linux build prints,
 #   - the same chain with names in any script (tests/windows/unicode-names.sh),
+#   - vowelstart-corpus.exe on such names and a UTF-16 CRLF TextGrid
+#     (tests/windows/corpus-unicode.sh),
 # all with wine's temporary folder set to a fresh one with a hostile name.
 # Exits non-zero when anything fails. Needs the packages of
 # scripts/install-test-deps.sh.
@@ -18,7 +20,8 @@ root="$PWD"
 cmake --preset mingw
 cmake --build --preset mingw -j2
 cmake --preset ci
-cmake --build --preset ci -j2 --target e2e_tests vowelstart wavdump frame window mfcc
+cmake --build --preset ci -j2 --target e2e_tests vowelstart vowelstart-corpus wavdump frame window \
+  mfcc
 
 scratch="$(mktemp -d)"
 stop_wine() {
@@ -81,6 +84,9 @@ bash tests/windows/compare-real-chain.sh "$root/build/ci/bin" "$root/build/mingw
 # recording, the tool folder, the program's folder and the temporary folder.
 bash tests/windows/unicode-names.sh "$root/build/mingw/bin" "$root/examples/vowels.wav" \
   0.29 0.83 1.76 2.70 || failed=1
+# vowelstart-corpus.exe on names in any script and a UTF-16 CRLF TextGrid.
+bash tests/windows/corpus-unicode.sh "$root/build/ci/bin" "$root/build/mingw/bin" \
+  "$root/examples/vowels.wav" || failed=1
 if [ -n "$(ls -A "$windows_temp")" ]; then
   echo "test-windows: files left in the temporary folder:" >&2
   ls -A "$windows_temp" >&2

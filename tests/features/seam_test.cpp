@@ -5,12 +5,14 @@
 // period and dimension the program accepts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -161,7 +163,7 @@ class SeamTest : public ::testing::TestWithParam<Setting> {
   static inline const fs::path kFolder = "seam-recordings";
 };
 
-TEST_P(SeamTest, InProcessFramesAreTheChainsByteForByte) {
+TEST_P(SeamTest, InProcessFramesAreTheChainsByteForByteWholeAndInParts) {
   const Setting& setting = GetParam();
   FeatureParams params;
   params.frameLength = setting.frameLength;
@@ -180,6 +182,24 @@ TEST_P(SeamTest, InProcessFramesAreTheChainsByteForByte) {
     if (recording.bytes.empty()) {
       EXPECT_GT(chain.frameCount, 100);
     }
+
+    // Made in parts, as workers make a long recording: the same bits.
+    ASSERT_EQ(inProcess.frameCount(path), chain.frameCount);
+    const std::int64_t count = chain.frameCount;
+    const std::size_t frameSize = static_cast<std::size_t>(params.mfccDim);
+    std::vector<float> parts(static_cast<std::size_t>(count) * frameSize);
+    // Parts of one frame and more, at the start, middle and end.
+    std::vector<std::int64_t> cuts = {0, count / 3, count / 3 + 1, count - 1, count};
+    for (std::int64_t& cut : cuts) cut = std::clamp<std::int64_t>(cut, 0, count);
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+      if (cuts[i] >= cuts[i + 1]) continue;
+      InProcessFeatures worker(params);
+      worker.makeRange(path, cuts[i], cuts[i + 1],
+                       parts.data() + static_cast<std::size_t>(cuts[i]) * frameSize);
+    }
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(parts.data()),
+                            parts.size() * sizeof(float)) == framesText(chain))
+        << "the frames made in parts differ";
   }
 }
 

@@ -25,8 +25,16 @@ struct FramingParams {
 
 class Framer {
  public:
-  // Requires length >= 1 and period >= 1.
-  explicit Framer(FramingParams params);
+  // Requires length >= 1 and period >= 1. With firstFrame > 0 the frames
+  // begin there: the source must then start at the signal's sample
+  // firstSample(), and frame i is the same as in a pass from frame 0.
+  explicit Framer(FramingParams params, std::int64_t firstFrame = 0);
+
+  // The sample a Framer starting at firstFrame reads first (0 or more).
+  static std::int64_t firstSample(FramingParams params, std::int64_t firstFrame);
+
+  // How many frames a signal of sampleCount samples gives.
+  static std::int64_t frameCount(FramingParams params, std::int64_t sampleCount);
 
   // Makes the next frame from `source` (anything with read(span<float>) and
   // skip(count), both returning how many values there were). Returns false

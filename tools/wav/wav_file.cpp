@@ -206,6 +206,16 @@ WavChannelReader::WavChannelReader(std::istream& in, const WavHeader& header,
       blockFrames_(std::max<std::size_t>(1, kBlockBytes / header.format.bytesPerFrame)),
       bytes_(blockFrames_ * header.format.bytesPerFrame) {}
 
+std::uint64_t WavChannelReader::skipFrames(std::uint64_t frames) {
+  const std::uint64_t frameBytes = format_.bytesPerFrame;
+  const std::uint64_t bytes = std::min(frames, bytesLeft_ / frameBytes) * frameBytes;
+  if (bytes == 0) return 0;
+  in_.seekg(static_cast<std::streamoff>(bytes), std::ios::cur);
+  if (!in_) return 0;
+  bytesLeft_ -= bytes;
+  return bytes / frameBytes;
+}
+
 std::size_t WavChannelReader::readBlock(std::vector<float>& samples) {
   samples.clear();
   const std::size_t frameBytes = format_.bytesPerFrame;

@@ -67,6 +67,11 @@ class WavChannelReader {
   // them) and returns how many; 0 at the end of the data.
   std::size_t readBlock(std::vector<float>& samples);
 
+  // Moves past the next `frames` frames without reading them (by seeking:
+  // the stream must be a file). Returns how many there were; fewer when the
+  // data ends first or the stream cannot seek.
+  std::uint64_t skipFrames(std::uint64_t frames);
+
   // True when the end came from a read error rather than the end of data.
   bool readFailed() const { return in_.bad(); }
 

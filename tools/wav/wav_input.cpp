@@ -1,5 +1,6 @@
 #include "tools/wav/wav_input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -94,6 +95,18 @@ WavInput::WavInput(const std::string& path, int channel) : path_(path) {
                                  std::to_string(header_.format.channelCount) + ")");
   errno = 0;
   reader_.emplace(in_, header_, static_cast<std::uint16_t>(channel - 1));
+}
+
+std::optional<std::uint64_t> WavInput::sampleCount() {
+  const std::streampos start = in_.tellg();
+  if (start < 0) return std::nullopt;
+  in_.seekg(0, std::ios::end);
+  const std::streampos end = in_.tellg();
+  in_.clear();
+  in_.seekg(start);
+  if (end < start || !in_) return std::nullopt;
+  const auto held = static_cast<std::uint64_t>(end - start);
+  return std::min<std::uint64_t>(held, header_.dataBytes) / header_.format.bytesPerFrame;
 }
 
 void WavInput::checkRead() const {

@@ -33,6 +33,11 @@ class WavInput {
   WavInput& operator=(const WavInput&) = delete;
 
   const WavHeader& header() const { return header_; }
+
+  // The samples of the channel that the file holds: what the data chunk
+  // claims, or less when the file ends first. Nothing when the file's size
+  // cannot be learnt. The file stays where it was.
+  std::optional<std::uint64_t> sampleCount();
   WavChannelReader& reader() { return *reader_; }
 
   // After the last block: throws dsp::ToolError if the samples ended on a
