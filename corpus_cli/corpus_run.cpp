@@ -1,11 +1,12 @@
 #include "corpus_cli/corpus_run.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <new>
@@ -187,27 +188,52 @@ class Table {
 };
 
 // The recordings shared among workers, their outcomes handed back in any
-// order and taken in the table's.
-class Workers {
+// order and taken in the table's; and the parts of a long recording, which
+// any free worker takes up.
+class Workers : public PartsRunner {
  public:
   Workers(const CorpusOptions& options, const Work& work, const TerminationWatch& watch)
       : options_(options), work_(work), watch_(watch), outcomes_(work.size()) {}
 
-  ~Workers() { stopAndJoin(); }
+  ~Workers() override { stopAndJoin(); }
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
 
   void start(unsigned count) {
+    count_ = count;
     for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
   }
 
+  unsigned workers() const override { return count_; }
+
+  void runAll(std::vector<Part> parts, Measurer& caller) override {
+    Group group;
+    group.left = parts.size();
+    {
+      std::lock_guard lock(mutex_);
+      for (Part& part : parts) queue_.push_back({std::move(part), &group});
+    }
+    changed_.notify_all();
+    std::unique_lock lock(mutex_);
+    while (group.left > 0) {
+      // The caller works too, on any waiting part: never idle while a part
+      // of its own might wait behind someone else's.
+      if (!queue_.empty()) {
+        runOneLocked(lock, caller);
+      } else {
+        changed_.wait(lock);
+      }
+    }
+    if (group.error) std::rethrow_exception(group.error);
+  }
+
   // Recording i's outcome once it is there; nothing when the work stopped
-  // first (a signal, or stop()).
+  // first (a signal, or a failure).
   std::optional<Outcome> take(std::size_t i) {
     std::unique_lock lock(mutex_);
     while (!outcomes_[i] && !stopped_) {
       // Looks at the watch now and then: a signal stops the work.
-      ready_.wait_for(lock, std::chrono::milliseconds(100));
+      changed_.wait_for(lock, std::chrono::milliseconds(100));
       if (watch_.signal()) stopped_ = true;
     }
     if (!outcomes_[i]) return std::nullopt;
@@ -221,6 +247,7 @@ class Workers {
       std::lock_guard lock(mutex_);
       stopped_ = true;
     }
+    changed_.notify_all();
     for (std::thread& thread : threads_) thread.join();
     threads_.clear();
   }
@@ -232,29 +259,66 @@ class Workers {
   }
 
  private:
+  struct Group {
+    std::size_t left = 0;
+    std::exception_ptr error;
+  };
+  struct Queued {
+    Part part;
+    Group* group;
+  };
+
+  // Runs the first waiting part with `worker`, the lock released meanwhile.
+  void runOneLocked(std::unique_lock<std::mutex>& lock, Measurer& worker) {
+    Queued queued = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+      queued.part(worker);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    if (error && !queued.group->error) queued.group->error = error;
+    --queued.group->left;
+    changed_.notify_all();
+  }
+
   RecordingRows rowsOf(std::size_t i) const {
     if (work_.pointsFile) return work_.pointsFile->recordings[i];
     return corpus::rowsFromRecording(work_.recordings[i], options_.choice);
   }
 
-  bool stopping() {
-    std::lock_guard lock(mutex_);
-    return stopped_ || watch_.signal() != 0;
+  // The next recording to measure, or nothing once there is none; meanwhile
+  // the parts that others hand out.
+  std::optional<std::size_t> nextRecording(Measurer& measurer) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (stopped_ || watch_.signal()) return std::nullopt;
+      if (!queue_.empty()) {
+        runOneLocked(lock, measurer);
+        continue;
+      }
+      if (next_ < outcomes_.size()) return next_++;
+      // Nothing to start: stay for the parts of recordings still measured.
+      if (finished_ == outcomes_.size()) return std::nullopt;
+      changed_.wait_for(lock, std::chrono::milliseconds(100));
+    }
   }
 
   void work() {
     try {
-      Measurer measurer(options_.features, options_.search, options_.toolDir, &watch_);
-      for (;;) {
-        const std::size_t i = next_++;
-        if (i >= outcomes_.size() || stopping()) return;
+      Measurer measurer(options_.features, options_.search, options_.toolDir, &watch_, this);
+      while (const std::optional<std::size_t> i = nextRecording(measurer)) {
         Outcome outcome;
-        outcome.rows = rowsOf(i);
+        outcome.rows = rowsOf(*i);
         const std::vector<std::optional<double>> starts = measurer.measure(outcome.rows);
         writeCopy(options_, outcome.rows, starts, outcome);
         std::lock_guard lock(mutex_);
-        outcomes_[i] = std::move(outcome);
-        ready_.notify_all();
+        outcomes_[*i] = std::move(outcome);
+        ++finished_;
+        changed_.notify_all();
       }
     } catch (const Interrupted&) {
       // The watch has the signal; the table's side sees it.
@@ -269,16 +333,19 @@ class Workers {
     std::lock_guard lock(mutex_);
     if (!failure_) failure_ = message;
     stopped_ = true;
-    ready_.notify_all();
+    changed_.notify_all();
   }
 
   const CorpusOptions& options_;
   const Work& work_;
   const TerminationWatch& watch_;
-  std::atomic<std::size_t> next_{0};
+  unsigned count_ = 0;
   std::mutex mutex_;
-  std::condition_variable ready_;
+  std::condition_variable changed_;
   std::vector<std::optional<Outcome>> outcomes_;
+  std::size_t next_ = 0;
+  std::size_t finished_ = 0;
+  std::deque<Queued> queue_;
   bool stopped_ = false;
   std::optional<std::string> failure_;
   std::vector<std::thread> threads_;

@@ -1,7 +1,9 @@
 #include "corpus_cli/measure.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "common/run_failure.h"
 #include "core/frame_time.h"
@@ -20,6 +22,12 @@ void fail(VowelRow& row, const std::string& message) {
   row.message = message;
 }
 
+// A recording is made in parts from this many frames on (about 24 s at
+// the default period), and its points searched in parts from this many on:
+// below that, a part would cost more to hand over than it saves.
+constexpr std::int64_t kFramesWorthSharing = 4096;
+constexpr std::size_t kPointsWorthSharing = 64;
+
 std::string seconds(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.2f s", value);
@@ -35,16 +43,48 @@ std::string onsetText(double startSec) {
 }
 
 Measurer::Measurer(const FeatureParams& features, const SearchParams& search,
-                   std::optional<std::string> toolDir, const TerminationWatch* watch)
+                   std::optional<std::string> toolDir, const TerminationWatch* watch,
+                   PartsRunner* runner)
     : features_(features),
       search_(search),
       toolDir_(std::move(toolDir)),
       watch_(watch),
+      runner_(runner),
       inProcess_(features) {}
 
 MFCCFrames Measurer::makeFrames(const std::string& wavFile) {
   if (toolDir_) return featuresFromChain(wavFile, features_, *toolDir_, watch_);
+  if (runner_ && runner_->workers() > 1) {
+    const std::optional<std::int64_t> count = inProcess_.frameCount(wavFile);
+    if (count && *count >= kFramesWorthSharing) return makeFramesInParts(wavFile, *count);
+  }
   return inProcess_.make(wavFile, watch_);
+}
+
+// One part per worker, each worker reading only its part's samples: the
+// same bits as one pass.
+MFCCFrames Measurer::makeFramesInParts(const std::string& wavFile, std::int64_t frameCount) {
+  if (frameCount > INT32_MAX) throw RunFailure(wavFile + ": too many frames");
+  const auto frameSize = static_cast<std::size_t>(features_.mfccDim);
+  auto table =
+      std::make_shared<std::vector<float>>(static_cast<std::size_t>(frameCount) * frameSize);
+  const std::int64_t parts = runner_->workers();
+  std::vector<PartsRunner::Part> work;
+  for (std::int64_t part = 0; part < parts; ++part) {
+    const std::int64_t first = frameCount * part / parts;
+    const std::int64_t last = frameCount * (part + 1) / parts;
+    float* out = table->data() + static_cast<std::size_t>(first) * frameSize;
+    work.push_back([&wavFile, first, last, out, this](Measurer& worker) {
+      worker.inProcess_.makeRange(wavFile, first, last, out, watch_);
+    });
+  }
+  runner_->runAll(std::move(work), *this);
+  MFCCFrames frames;
+  frames.frameCount = static_cast<std::int32_t>(frameCount);
+  frames.mfccDim = features_.mfccDim;
+  frames.framePeriod = features_.framePeriod;
+  if (frameCount > 0) frames.values = std::shared_ptr<const float>(table, table->data());
+  return frames;
 }
 
 std::vector<std::optional<double>> Measurer::measure(corpus::RecordingRows& recording) {
@@ -62,10 +102,27 @@ std::vector<std::optional<double>> Measurer::measure(corpus::RecordingRows& reco
     }
     return starts;
   }
-  for (std::size_t i = 0; i < recording.rows.size(); ++i) {
-    if (recording.rows[i].status == RowStatus::Pending)
-      starts[i] = measureRow(frames, recording.rows[i]);
+  const auto measureRows = [&](Measurer& worker, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      if (recording.rows[i].status == RowStatus::Pending)
+        starts[i] = worker.measureRow(frames, recording.rows[i]);
+    }
+  };
+  const std::size_t count = recording.rows.size();
+  if (!runner_ || runner_->workers() < 2 || count < kPointsWorthSharing) {
+    measureRows(*this, 0, count);
+    return starts;
   }
+  // Each part fills rows of its own, with its worker's scratch.
+  std::vector<PartsRunner::Part> work;
+  const std::size_t parts = runner_->workers();
+  for (std::size_t part = 0; part < parts; ++part) {
+    const std::size_t begin = count * part / parts;
+    const std::size_t end = count * (part + 1) / parts;
+    work.push_back(
+        [&measureRows, begin, end](Measurer& worker) { measureRows(worker, begin, end); });
+  }
+  runner_->runAll(std::move(work), *this);
   return starts;
 }
 

@@ -4,6 +4,8 @@
 // fault of the corpus.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,13 +19,30 @@
 
 namespace vowelstart {
 
+class Measurer;
+
+// Shares the parts of one long recording's work among the workers.
+class PartsRunner {
+ public:
+  using Part = std::function<void(Measurer&)>;
+  virtual ~PartsRunner() = default;
+  virtual unsigned workers() const = 0;
+  // Runs every part, with the caller's measurer and with those of workers
+  // that are free, and returns when all have run; rethrows the first
+  // exception a part threw.
+  virtual void runAll(std::vector<Part> parts, Measurer& caller) = 0;
+};
+
 // One per worker: its features' tables and its search's scratch.
 class Measurer {
  public:
   // Throws RunFailure when the features cannot be made with these
-  // parameters at all (a frame length the tools refuse, say).
+  // parameters at all (a frame length the tools refuse, say). With a
+  // runner, a long recording's frames are made in parts, and many points
+  // are searched in parts, by all the workers.
   Measurer(const FeatureParams& features, const SearchParams& search,
-           std::optional<std::string> toolDir, const TerminationWatch* watch);
+           std::optional<std::string> toolDir, const TerminationWatch* watch,
+           PartsRunner* runner = nullptr);
 
   // Fills every pending row of `recording` with its onset, the text
   // vowelstart prints for that point ("%f" of the start in seconds), or with
@@ -34,12 +53,14 @@ class Measurer {
 
  private:
   MFCCFrames makeFrames(const std::string& wavFile);
+  MFCCFrames makeFramesInParts(const std::string& wavFile, std::int64_t frameCount);
   std::optional<double> measureRow(const MFCCFrames& frames, corpus::VowelRow& row);
 
   FeatureParams features_;
   SearchParams search_;
   std::optional<std::string> toolDir_;
   const TerminationWatch* watch_;
+  PartsRunner* runner_;
   InProcessFeatures inProcess_;
   SearchScratch scratch_;
 };

@@ -277,6 +277,35 @@ TEST(CorpusOrder, AnyNumberOfWorkersGivesTheSameTable) {
                                       (root / "z.wav").string()}));
 }
 
+// The example's samples `times` over, as one recording.
+std::string repeatedExample(int times) {
+  const std::string samples = readFile(kExample).substr(44);  // after its 44-byte header
+  std::string data;
+  for (int i = 0; i < times; ++i) data += samples;
+  return wav_fixture::riff({wav_fixture::fmt(1, 1, 16), wav_fixture::data(data)});
+}
+
+// A long recording's frames made in parts, and its many points searched in
+// parts, by two or three workers: the table of one worker, byte for byte.
+TEST(CorpusOrder, ALongRecordingInPartsGivesTheSameTable) {
+  Corpus corpus;
+  corpus.add("long.wav", repeatedExample(10));  // 30 s: 5235 frames
+  std::string points = "wav,point,note\n";
+  for (int i = 0; i < 150; ++i)
+    points += "long.wav," + corpus::formatNumber(0.05 + 0.2 * i) + ",n" + std::to_string(i) + "\n";
+  corpus.add("points.csv", points);
+  const std::string file = (corpus.root() / "points.csv").string();
+  const ProcessRun one = runCorpus({"-j", "1", "--points", file});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(rows(one.out).size(), 150u);
+  EXPECT_EQ(rows(one.out)[3]["note"], "n3");
+  for (const char* jobs : {"2", "3"}) {
+    const ProcessRun many = runCorpus({"-j", jobs, "--points", file});
+    EXPECT_EQ(many.status, 0) << many.err;
+    EXPECT_EQ(many.out, one.out) << jobs << " workers";
+  }
+}
+
 // --- an interrupted run ------------------------------------------------------
 
 // SIGINT once the first rows are out: the run ends by that signal, the table
@@ -284,14 +313,7 @@ TEST(CorpusOrder, AnyNumberOfWorkersGivesTheSameTable) {
 TEST(CorpusInterruption, LeavesWholeRowsAndWholeTextGrids) {
   Corpus corpus;
   // Long enough to be stopped halfway: 40 recordings of 3 s made 10 times over.
-  std::string longWav;
-  {
-    const std::string example = readFile(kExample);
-    const std::string samples = example.substr(44);
-    std::string data;
-    for (int i = 0; i < 10; ++i) data += samples;
-    longWav = wav_fixture::riff({wav_fixture::fmt(1, 1, 16), wav_fixture::data(data)});
-  }
+  const std::string longWav = repeatedExample(10);
   for (int i = 0; i < 40; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "r%02d.wav", i);

@@ -5,6 +5,12 @@
 // period and dimension the program accepts.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -159,8 +165,9 @@ class SeamTest : public ::testing::TestWithParam<Setting> {
   }
 
   // Relative to the test's folder, so that the chain's tools find it by the
-  // same name on every platform.
-  static inline const fs::path kFolder = "seam-recordings";
+  // same name on every platform; one per process, as ctest runs the cases
+  // side by side.
+  static inline const fs::path kFolder = "seam-recordings-" + std::to_string(getpid());
 };
 
 TEST_P(SeamTest, InProcessFramesAreTheChainsByteForByteWholeAndInParts) {
@@ -216,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Grid, SeamTest, ::testing::ValuesIn(kSettings),
 // it: one line naming the file.
 TEST(InProcessFeatures, RefusesWhatWavdumpRefuses) {
   InProcessFeatures inProcess{FeatureParams{}};
-  const fs::path folder = "seam-refusals";
+  const fs::path folder = "seam-refusals-" + std::to_string(getpid());
   fs::create_directories(folder);
   const std::string rate = (folder / "22050.wav").string();
   std::ofstream(rate, std::ios::binary)

@@ -54,5 +54,16 @@ lone="$scratch/lone/bin"
 want="findToolFolder(): no folder holds wavdump, frame, window and mfcc (tried $lone/../libexec/vowelstart, $lone, .); give their folder with -d"
 [ "$(cat "$scratch/err")" = "$want" ] || fail "run without tools said: $(cat "$scratch/err")"
 
+# 5. vowelstart-corpus beside it, and both man pages.
+cp "$wav" "$scratch/empty/a.wav"
+printf 'File type = "ooTextFile"\nObject class = "TextGrid"\n0 3.04 <exists> 1 "TextTier" "probe" 0 3.04 1 0.29 "ah"\n' \
+  >"$scratch/empty/a.TextGrid"
+out="$("$prefix/bin/vowelstart-corpus" --point-tier probe "$scratch/empty" 2>"$scratch/err")" ||
+  fail "installed vowelstart-corpus failed: $(cat "$scratch/err")"
+case "$out" in *",0.156735,ok,"*) ;; *) fail "installed vowelstart-corpus printed: $out" ;; esac
+for page in vowelstart vowelstart-corpus; do
+  [ -f "$prefix/share/man/man1/$page.1" ] || fail "no man page $page.1"
+done
+
 [ "$failed" -eq 0 ] && echo "installed_copy_test: all cases passed"
 exit "$failed"
