@@ -130,8 +130,7 @@ void InProcessFeatures::analyse(const float* frame, float* out) {
   dsp::applyWindow(frame, stages_->window.data(), stages_->windowed.data(), windowed);
   std::fill(stages_->windowed.begin() + static_cast<std::ptrdiff_t>(windowed),
             stages_->windowed.end(), 0.0f);
-  stages_->mfcc.analyze(stages_->windowed,
-                        std::span<float>(out, stages_->mfcc.outputSize()));
+  stages_->mfcc.analyze(stages_->windowed, std::span<float>(out, stages_->mfcc.outputSize()));
 }
 
 std::optional<std::int64_t> InProcessFeatures::frameCount(const std::string& wavFile) {
@@ -145,8 +144,8 @@ std::optional<std::int64_t> InProcessFeatures::frameCount(const std::string& wav
   }
 }
 
-void InProcessFeatures::makeRange(const std::string& wavFile, std::int64_t first,
-                                  std::int64_t last, float* out, const TerminationWatch* watch) {
+void InProcessFeatures::makeRange(const std::string& wavFile, std::int64_t first, std::int64_t last,
+                                  float* out, const TerminationWatch* watch) {
   try {
     wav::WavInput input = openRecording(wavFile, params_);
     const std::int64_t from = dsp::Framer::firstSample(stages_->framing, first);
@@ -176,9 +175,8 @@ MFCCFrames InProcessFeatures::make(const std::string& wavFile, const Termination
   try {
     wav::WavInput input = openRecording(wavFile, params_);
     if (const std::optional<std::uint64_t> samples = input.sampleCount())
-      values.reserve(static_cast<std::size_t>(
-                         dsp::Framer::frameCount(stages_->framing,
-                                                 static_cast<std::int64_t>(*samples))) *
+      values.reserve(static_cast<std::size_t>(dsp::Framer::frameCount(
+                         stages_->framing, static_cast<std::int64_t>(*samples))) *
                      static_cast<std::size_t>(params_.mfccDim));
     WavSamples samples(input.reader());
     dsp::Framer framer(stages_->framing);
