@@ -190,7 +190,9 @@ PointsFile parsePointsFile(std::string_view bytes, const std::string& path) {
     RecordingRows& recording = byWav[utf8FromPath(wavPath)];
     recording.wav = utf8FromPath(wavPath);
     VowelRow row;
-    row.wav = wavText;
+    // The path read, as for a recording found in a folder: the table's
+    // order and a joined shard's place follow it.
+    row.wav = recording.wav;
     row.line = record.line;
     for (const std::size_t column : extraColumns) row.extra.push_back(record.fields[column]);
     row.pointText = record.fields[*pointColumn];

@@ -83,6 +83,10 @@ void parse(const std::vector<std::string>& args, ParsedCorpusOptions& parsed) {
       options.progress = ProgressMode::off;
       continue;
     }
+    if (arg == "--join") {
+      options.join = true;
+      continue;
+    }
     // Every other option takes the next argument as its value.
     if (i + 1 >= args.size()) throw Refusal{arg + " needs a value"};
     const std::string& value = args[++i];
@@ -133,6 +137,12 @@ void parse(const std::vector<std::string>& args, ParsedCorpusOptions& parsed) {
     }
   }
 
+  if (options.join) {
+    if (options.paths.empty()) throw Refusal{"--join needs the tables to join"};
+    if (options.pointsFile || options.textgrids)
+      throw Refusal{"--join takes tables, and no --points or --textgrids"};
+    return;
+  }
   if (options.pointsFile && !options.paths.empty())
     throw Refusal{"give either PATHs or --points FILE, not both"};
   if (!options.pointsFile && options.paths.empty()) throw Refusal{"no PATH given"};
@@ -165,6 +175,7 @@ void writeCorpusUsage(std::FILE* out, const std::string& programName) {
   std::fprintf(out,
                "usage: %s [options] PATH...\n"
                "       %s [options] --points FILE\n"
+               "       %s --join [-o FILE] TABLE...\n"
                "\n"
                "Finds where every vowel of a corpus starts. Each PATH is a folder, searched\n"
                "for WAV files, or a WAV file; each WAV pairs with the TextGrid of the same\n"
@@ -203,15 +214,17 @@ void writeCorpusUsage(std::FILE* out, const std::string& programName) {
                "  -j N         N recordings at once (default: one per processor)\n"
                "  --shard K/N  only the recordings at positions K, K+N, K+2N, ... (from 1)\n"
                "               of those found, sorted by path\n"
+               "  --join TABLE...\n"
+               "               the tables of the N shards, joined into the whole run's table\n"
                "\n"
                "  --help, --version\n"
                "\n"
                "Exit status: 0 when every vowel was measured, 1 when some were not (each\n"
                "such row says why), 2 for a command line that cannot be used.\n"
                "The manual: man vowelstart-corpus\n",
-               programName.c_str(), programName.c_str(), features.frameLength, features.framePeriod,
-               features.mfccDim, static_cast<double>(search.thresholdCoef), search.searchRange1,
-               search.searchRange2);
+               programName.c_str(), programName.c_str(), programName.c_str(), features.frameLength,
+               features.framePeriod, features.mfccDim, static_cast<double>(search.thresholdCoef),
+               search.searchRange1, search.searchRange2);
 }
 
 }  // namespace vowelstart

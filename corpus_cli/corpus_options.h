@@ -1,6 +1,7 @@
 // vowelstart-corpus's command line:
 //   vowelstart-corpus [options] PATH...
 //   vowelstart-corpus [options] --points FILE
+//   vowelstart-corpus --join [-o FILE] TABLE...
 #pragma once
 
 #include <cstdio>
@@ -38,6 +39,8 @@ struct CorpusOptions {
   unsigned jobs = 0;                      // -j; 0: every processor this process may use
   Shard shard;                            // --shard
   ProgressMode progress = ProgressMode::automatic;
+  // --join: the paths are tables of shards, joined into the whole run's.
+  bool join = false;
 };
 
 struct ParsedCorpusOptions {

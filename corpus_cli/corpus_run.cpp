@@ -23,6 +23,7 @@
 #include "corpus/text.h"
 #include "corpus/textgrid.h"
 #include "corpus_cli/corpus_options.h"
+#include "corpus_cli/join.h"
 #include "corpus_cli/measure.h"
 #include "corpus_cli/platform.h"
 #include "corpus_cli/progress.h"
@@ -377,6 +378,28 @@ struct Totals {
   bool tierFound = false;
 };
 
+// --join: the shards' tables as one, written as a run writes its table.
+int join(const CorpusOptions& options, bool outputWasClosed) {
+  std::string joined;
+  try {
+    joined = joinTables(options.paths);
+  } catch (const corpus::CorpusError& error) {
+    throw Refused{error.what(), 1};
+  }
+  if (options.output) {
+    std::vector<std::string> inputs = options.paths;
+    if (auto overwrite = corpus::findOverwrite(inputs, {*options.output}))
+      throw Refused{*overwrite, 2};
+  }
+  Table table(options, outputWasClosed);
+  table.write(joined);
+  if (const std::optional<std::string> failure = table.finish()) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, escapeControlCharacters(*failure).c_str());
+    return 1;
+  }
+  return 0;
+}
+
 int run(const std::vector<std::string>& args, bool outputWasClosed) {
   const std::string programName = args.empty() ? kProgramName : args[0];
   const ParsedCorpusOptions parsed = parseCorpusOptions(args);
@@ -391,6 +414,7 @@ int run(const std::vector<std::string>& args, bool outputWasClosed) {
   }
   if (parsed.problem) throw Refused{*parsed.problem, 2, true};
   const CorpusOptions& options = parsed.options;
+  if (options.join) return join(options, outputWasClosed);
   try {
     // The tools would refuse such parameters for every recording.
     InProcessFeatures check(options.features);

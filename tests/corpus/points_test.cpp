@@ -164,7 +164,7 @@ TEST(PointsFile, RowsGroupedByRecordingWithTheirOtherColumns) {
   EXPECT_EQ(points.recordings[1].wav, "in/a.wav");
   EXPECT_EQ(points.recordings[2].wav, "in/b.wav");
   EXPECT_THAT(describe(points.recordings[1]),
-              ElementsAre("sub/../a.wav|||0||-|-|1.25|pending", "a.wav|||0||-|-|0.75|pending"));
+              ElementsAre("in/a.wav|||0||-|-|1.25|pending", "in/a.wav|||0||-|-|0.75|pending"));
   EXPECT_THAT(describe(points.recordings[0]),
               ElementsAre("/abs/c.wav|||0||-|-|-|error: in/points.csv:4: the point \"abc\" is "
                           "not a number"));

@@ -306,6 +306,57 @@ TEST(CorpusOrder, ALongRecordingInPartsGivesTheSameTable) {
   }
 }
 
+// --- shards -------------------------------------------------------------------
+
+// Three shards, run one by one and through GNU parallel as a user would
+// run them on three machines, join to exactly the whole run's table.
+TEST(CorpusShards, ThreeShardsJoinToTheWholeRun) {
+  Corpus corpus;
+  for (const char* name : {"a.wav", "b/c.wav", "b/d.wav", "e.wav", "f.wav", "g/h.wav", "i.wav"})
+    corpus.addExample(name);
+  corpus.addExample("b/no-grid.wav", "");
+  const std::string root = corpus.root().string();
+  const ProcessRun whole = runCorpus({root});
+  ASSERT_EQ(whole.status, 1) << whole.err;  // the recording without a TextGrid
+
+  std::vector<std::string> shards;
+  std::vector<std::size_t> recordings;
+  for (int k = 1; k <= 3; ++k) {
+    const std::string table = (corpus.out() / ("shard" + std::to_string(k) + ".csv")).string();
+    const ProcessRun shard = runCorpus({"--shard", std::to_string(k) + "/3", "-o", table, root});
+    EXPECT_LE(shard.status, 1) << shard.err;
+    shards.push_back(table);
+    std::vector<std::string> wavs;
+    for (const Row& row : rows(readFile(table))) {
+      if (wavs.empty() || wavs.back() != row["wav"]) wavs.push_back(row["wav"]);
+    }
+    recordings.push_back(wavs.size());
+  }
+  // Positions 1, 4, 7 / 2, 5, 8 / 3, 6 of the eight recordings.
+  EXPECT_EQ(recordings, (std::vector<std::size_t>{3, 3, 2}));
+  std::vector<std::string> join = {"--join"};
+  join.insert(join.end(), shards.rbegin(), shards.rend());  // in any order
+  const ProcessRun joined = runProcess(kProgram, join);
+  EXPECT_EQ(joined.status, 0) << joined.err;
+  EXPECT_EQ(joined.out, whole.out);
+
+  if (runProcess("parallel", {"--version"}).status != 0) {
+    if (std::getenv("CI"))
+      FAIL() << "GNU parallel is required in CI (scripts/install-test-deps.sh)";
+    GTEST_SKIP() << "GNU parallel not found";
+  }
+  const fs::path folder = corpus.out() / "parallel";
+  fs::create_directories(folder);
+  const ProcessRun parallel =
+      runProcess("parallel", {kProgram.string(), "--no-progress", "--shard", "{}/3", "-o",
+                              (folder / "shard{}.csv").string(), root, ":::", "1", "2", "3"});
+  EXPECT_EQ(parallel.status, 1) << parallel.err;  // one shard has the failed recording
+  const ProcessRun parallelJoined =
+      runProcess(kProgram, {"--join", (folder / "shard1.csv").string(),
+                            (folder / "shard2.csv").string(), (folder / "shard3.csv").string()});
+  EXPECT_EQ(parallelJoined.out, whole.out);
+}
+
 // --- an interrupted run ------------------------------------------------------
 
 // SIGINT once the first rows are out: the run ends by that signal, the table
