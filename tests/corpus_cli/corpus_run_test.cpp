@@ -308,8 +308,9 @@ TEST(CorpusOrder, ALongRecordingInPartsGivesTheSameTable) {
 
 // --- shards -------------------------------------------------------------------
 
-// Three shards, run one by one and through GNU parallel as a user would
-// run them on three machines, join to exactly the whole run's table.
+// Three shards, run one by one, by the Slurm array job's script and through
+// GNU parallel, as a user would run them on three machines, join to exactly
+// the whole run's table.
 TEST(CorpusShards, ThreeShardsJoinToTheWholeRun) {
   Corpus corpus;
   for (const char* name : {"a.wav", "b/c.wav", "b/d.wav", "e.wav", "f.wav", "g/h.wav", "i.wav"})
@@ -339,6 +340,19 @@ TEST(CorpusShards, ThreeShardsJoinToTheWholeRun) {
   const ProcessRun joined = runProcess(kProgram, join);
   EXPECT_EQ(joined.status, 0) << joined.err;
   EXPECT_EQ(joined.out, whole.out);
+
+  // The Slurm array job's script, each task run as Slurm would run it.
+  const fs::path slurm = corpus.out() / "slurm";
+  std::vector<std::string> slurmJoin = {"--join"};
+  for (int k = 1; k <= 3; ++k) {
+    ProcessOptions task;
+    task.environment = {"SLURM_ARRAY_TASK_ID=" + std::to_string(k), "SLURM_ARRAY_TASK_COUNT=3",
+                        "SLURM_CPUS_PER_TASK=2", "VOWELSTART_CORPUS=" + kProgram.string()};
+    const ProcessRun run = runProcess("bash", {SLURM_SCRIPT, root, slurm.string()}, task);
+    EXPECT_LE(run.status, 1) << run.err;
+    slurmJoin.push_back((slurm / ("shard-" + std::to_string(k) + ".csv")).string());
+  }
+  EXPECT_EQ(runProcess(kProgram, slurmJoin).out, whole.out);
 
   if (runProcess("parallel", {"--version"}).status != 0) {
     if (std::getenv("CI"))
