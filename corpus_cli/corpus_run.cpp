@@ -369,6 +369,10 @@ std::string errorLine(const RecordingRows& rows, std::size_t failed) {
   return line;
 }
 
+std::string counted(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 struct Totals {
   std::size_t recordings = 0;
   std::size_t vowels = 0;
@@ -480,18 +484,19 @@ int run(const std::vector<std::string>& args, bool outputWasClosed) {
     return 1;
   }
   if (!work.pointsFile && !totals.tierFound && totals.recordings > 0)
-    std::fprintf(stderr,
-                 "%s: warning: no TextGrid has a %s tier named '%s' (or '<speaker> - %s')\n",
-                 kProgramName, options.choice.pointTier ? "point" : "interval",
+    std::fprintf(stderr, "%s: warning: no TextGrid has %s tier named '%s' (or '<speaker> - %s')\n",
+                 kProgramName, options.choice.pointTier ? "a point" : "an interval",
                  options.choice.tier.c_str(), options.choice.tier.c_str());
-  std::fprintf(stderr, "%s: %zu of %zu vowels measured, in %zu recordings", kProgramName,
-               totals.vowels - totals.failedVowels, totals.vowels, totals.recordings);
+  std::string summary = std::to_string(totals.vowels - totals.failedVowels) + " of " +
+                        counted(totals.vowels, "vowel", "vowels") + " measured, in " +
+                        counted(totals.recordings, "recording", "recordings");
   if (totals.failedVowels > 0)
-    std::fprintf(stderr, "; %zu failed, in %zu recordings", totals.failedVowels,
-                 totals.failedRecordings);
+    summary += "; " + std::to_string(totals.failedVowels) + " failed, in " +
+               counted(totals.failedRecordings, "recording", "recordings");
   if (totals.failedCopies > 0)
-    std::fprintf(stderr, "; %zu TextGrid copies not written", totals.failedCopies);
-  std::fputc('\n', stderr);
+    summary +=
+        "; " + counted(totals.failedCopies, "TextGrid copy", "TextGrid copies") + " not written";
+  std::fprintf(stderr, "%s: %s\n", kProgramName, summary.c_str());
   return totals.failedVowels > 0 || totals.failedCopies > 0 ? 1 : 0;
 }
 

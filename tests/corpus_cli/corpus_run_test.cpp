@@ -254,6 +254,33 @@ TEST(CorpusFaults, EachGivesItsRowsAndTheRunGoesOn) {
   EXPECT_THAT(run.err, HasSubstr("vowelstart-corpus: 7 of 25 vowels measured"));
 }
 
+// A tier asked for that no TextGrid has is said once more at the end, as
+// the likeliest mistake of all.
+TEST(CorpusFaults, ATierThatNoTextGridHasIsToldAtTheEnd) {
+  Corpus corpus;
+  corpus.addExample("a.wav", textGrid(kExampleSeconds, {{"Phones", kExamplePhones}}));
+  const ProcessRun run = runCorpus({corpus.root().string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("vowelstart-corpus: warning: no TextGrid has an interval tier "
+                                 "named 'phones' (or '<speaker> - phones')\n"));
+  EXPECT_THAT(runCorpus({"--tier", "Phones", corpus.root().string()}).err,
+              ::testing::Not(HasSubstr("no TextGrid has")));
+}
+
+// --progress draws its line on standard error, in place, and changes
+// nothing else; without a terminal there is none unless asked for.
+TEST(CorpusProgress, ALineInPlaceOnlyWhereAskedOrOnATerminal) {
+  Corpus corpus;
+  corpus.addExample("a.wav");
+  corpus.addExample("b.wav");
+  const ProcessRun quiet = runProcess(kProgram, {corpus.root().string()});
+  const ProcessRun shown = runProcess(kProgram, {"--progress", corpus.root().string()});
+  EXPECT_EQ(shown.out, quiet.out);
+  EXPECT_THAT(quiet.err, ::testing::Not(HasSubstr("\r")));
+  EXPECT_THAT(shown.err,
+              HasSubstr("\r2/2 recordings, 12 vowels, 0 failed, 0:00 elapsed, 0:00 left"));
+}
+
 // --- the order, whatever the workers -----------------------------------------
 
 TEST(CorpusOrder, AnyNumberOfWorkersGivesTheSameTable) {
@@ -438,7 +465,7 @@ TEST(CorpusOutput, ATextGridThatCannotBeWrittenFailsTheRunButNotTheRows) {
   EXPECT_EQ(run.status, 1);
   for (const Row& row : rows(run.out)) EXPECT_EQ(row["status"], "ok");
   EXPECT_THAT(run.err, HasSubstr((corpus.out() / "file" / "copies" / "a.TextGrid").string()));
-  EXPECT_THAT(run.err, HasSubstr("1 TextGrid copies not written"));
+  EXPECT_THAT(run.err, HasSubstr("1 TextGrid copy not written"));
 }
 
 TEST(CorpusOutput, ARunThatWouldWriteOverItsInputsIsRefused) {
