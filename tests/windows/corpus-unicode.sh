@@ -59,7 +59,7 @@ status=0
   >"$work/windows.csv" 2>"$work/windows.err" </dev/null) || status=$?
 [ "$status" -eq 0 ] || fail "status $status: $(cat "$work/windows.err")"
 
-# Every column but the paths, row for row; five vowels in all.
+# Every column but the paths, row for row; six vowels in all.
 python3 - "$work/linux.csv" "$work/windows.csv" <<'PYTHON' || failed=1
 import csv, sys
 def rows(path):
@@ -68,7 +68,7 @@ def rows(path):
     return [record[2:] for record in records[1:]], records[0]
 linux, header = rows(sys.argv[1])
 windows, windows_header = rows(sys.argv[2])
-if header != windows_header or linux != windows or len(linux) != 5:
+if header != windows_header or linux != windows or len(linux) != 6:
     print("corpus-unicode: the tables differ:", linux, windows, sep="\n", file=sys.stderr)
     sys.exit(1)
 if any(row[7] != "ok" for row in linux):
