@@ -65,7 +65,7 @@ PHRASES = ("a big cat sat on the mat", "my mother made lemon jam", "five fat fis
            "lily rolled the yellow wool", "the dog took a good bite", "six kids sipped tea",
            "pick up the red kit", "we were away a year ago", "an old owl ate oats",
            "tom took two tiny toys", "a happy hen had eggs", "go and open every door")
-VOICES = ("en-us", "en-us+f3", "en-us+m3", "en-gb")
+VOICES = ("en-us", "en-us+f3", "en-us+m3", "en")
 
 
 def die(message):
@@ -91,7 +91,7 @@ def speak(program, voice, text, folder):
     events = [(int(line.split(" ", 1)[0]), line.split(" ", 1)[1]) for line in said[1:-1]]
     samples = len(raw.read_bytes()) // 2
     wav = Path(folder) / "speech.wav"
-    subprocess.run(["sox", "-D", "-t", "raw", "-r", str(rate), "-e", "signed-integer", "-b", "16",
+    subprocess.run(["sox", "-D", "-G", "-t", "raw", "-r", str(rate), "-e", "signed-integer", "-b", "16",
                     "-c", "1", "-L", str(raw), "-r", str(WAV_RATE), "-b", "16", str(wav)],
                    check=True)
     with wave.open(str(wav), "rb") as audio:
@@ -343,12 +343,12 @@ def run(bin_dir, work, args):
 
     frames_short = SHORT_COUNT * -(-int(SHORT_SECONDS * WAV_RATE) // 256)
     frame_us, point_us = costs(bin_dir, long_wav, work / "bare")
-    median = {name: statistics.median(values) for name, values in times.items()}
+    median = {name: statistics.median(values) for name, values in times.items() if values}
     print(f"\n{SHORT_COUNT} recordings of {SHORT_SECONDS:g} s, {POINTS_PER_RECORDING} points each "
           f"({args.runs} interleaved rounds; medians):\n")
     print("| way | wall s | per recording ms | corpus -j 2 is faster by | peak MiB |")
     print("|---|---:|---:|---:|---:|")
-    for name in ways:
+    for name in median:
         print(f"| {name} | {median[name]:.2f} | {median[name] / SHORT_COUNT * 1000:.1f} | "
               f"{median[name] / median['corpus -j 2']:.2f}x | {memory[name] / 1024:.1f} |")
     points_short = SHORT_COUNT * POINTS_PER_RECORDING
