@@ -13,12 +13,12 @@ namespace {
 constexpr std::ptrdiff_t LOW_BAND_WIDTH = 32;  // samples averaged: first null at 1378 Hz
 constexpr std::ptrdiff_t DECIMATION = 2;       // voicing: pairs of samples averaged
 constexpr double FRAME_STEP_MS = 1.0;
-constexpr double FRAME_MS = 20.0;            // energy and voicing window
-constexpr double REFERENCE_MS = 20.0;        // the vowel's energy: this around the point
+constexpr double FRAME_MS = 20.0;      // energy and voicing window
+constexpr double REFERENCE_MS = 20.0;  // the vowel's energy: this around the point
 constexpr double LOWEST_PITCH_HZ = 80.0;
 constexpr double HIGHEST_PITCH_HZ = 400.0;
 constexpr double SPAN_BEFORE_MS = 150.0;  // refineSpan: before the start...
-constexpr double SPAN_AFTER_MS = 15.0;   // ...and after the point
+constexpr double SPAN_AFTER_MS = 15.0;    // ...and after the point
 
 std::ptrdiff_t samplesOf(double ms, double sampleRate) {
   return static_cast<std::ptrdiff_t>(std::lround(ms * sampleRate / 1000.0));
@@ -124,7 +124,8 @@ std::vector<Frame> analyseFrames(std::span<const float> samples, const Energy& e
     const std::ptrdiff_t decimatedEnd = (centre + half) / DECIMATION;
     if (decimatedEnd > decimatedCount) break;
     const auto [voicing, lag] = voicingAt(decimated, decimatedEnd, length, minLag, maxLag);
-    frames.push_back({centre, energy.mean(centre - half, centre + half), voicing, lag * DECIMATION});
+    frames.push_back(
+        {centre, energy.mean(centre - half, centre + half), voicing, lag * DECIMATION});
   }
   return frames;
 }

@@ -34,14 +34,18 @@
 //      vowel (the lag found at the point) reaches onsetDropDb below the
 //      vowel's: the start, to the sample.
 //
-// Example (the unit tests' first case): 0.1 s of silence, then a vowel of
-// 150 Hz harmonics; the MFCC start 25 ms before the vowel, the point 50 ms
+// Example (the unit tests' first case): 0.2 s of silence, then a vowel of
+// 150 Hz harmonics; the MFCC start 25 ms before the vowel, the point 150 ms
 // into it. The frames from a few ms into the vowel on are loud and voiced
-// (the run); before it, beyond the frames that straddle the vowel's first
-// samples, the frames are silent, so the start lies in an unvoiced stretch
-// and moves. The energy over one 6.7 ms period reaches 12 dB below the
-// vowel's when about a sixteenth of the window holds vowel: the start lands
-// within a millisecond of the vowel's first sample, 0.1 s.
+// (the run); before it, beyond the 10 ms of frames that straddle the vowel's
+// first samples, the frames are silent, so the start lies in an unvoiced
+// stretch and moves. The energy over one period (6.7 ms, 294 samples)
+// centred on a sample reaches 12 dB below the vowel's when a sixteenth of
+// the window holds vowel: 0.44 periods, 3.0 ms, before the vowel's first
+// sample (the low band's 32-sample average spreads its edge by 16 samples).
+// On synthetic speech, whose vowels rise over their first periods, the same
+// rule lands a median of about a millisecond before the labelled onset
+// (docs/accuracy.md).
 //
 // Everything is computed in double from the float samples, in a fixed order:
 // the same samples give the same start on every run.
@@ -63,8 +67,8 @@ struct RefineParameters {
   double consonantCorrelation = 0.7;  //   this normalised autocorrelation,
   double minUnvoicedMs = 10.0;        //   for at least this long
   double nearMs = 25.0;               // a start this far into the run still moves
-  double onsetSearchMs = 15.0;        // the first loud sample is looked for from this before the run
-  double onsetDropDb = 12.0;          // a sample is loud within this of the vowel's energy
+  double onsetSearchMs = 15.0;  // the first loud sample is looked for from this before the run
+  double onsetDropDb = 12.0;    // a sample is loud within this of the vowel's energy
 };
 
 // The samples refineOnset needs: [first, end) in samples of the recording.
@@ -81,7 +85,7 @@ SampleSpan refineSpan(double startSec, double pointSec, const RefineParameters& 
 // startSec unchanged. samples[0] is sample firstSampleIndex of the recording
 // (on any scale: only ratios of energies count); pointSec is the point
 // inside the vowel that the search started from.
-double refineOnset(std::span<const float> samples, std::int64_t firstSampleIndex,
-                   double startSec, double pointSec, const RefineParameters& parameters = {});
+double refineOnset(std::span<const float> samples, std::int64_t firstSampleIndex, double startSec,
+                   double pointSec, const RefineParameters& parameters = {});
 
 }  // namespace vowelstart
