@@ -170,9 +170,11 @@ def program_command(program, options):
 
 
 def peer_command(praat, method):
-    """How a peer is run on a recording: the Praat script, headless, with the points in one word."""
+    """How a peer is run on a recording: the Praat script, headless, with the points in one
+    word. Praat takes a relative path from the script's folder: the recording's is made
+    absolute."""
     return lambda wav, points: [praat, "--no-pref-files", "--run", str(PEER_SCRIPT), method,
-                                str(wav), " ".join(points)]
+                                str(Path(wav).absolute()), " ".join(points)]
 
 
 def run_recording(command, wav, labels):

@@ -81,10 +81,10 @@ def write_labels(folder, options=()):
     return path
 
 
-def evaluate(*arguments):
-    """Runs the evaluator; returns the finished process."""
+def evaluate(*arguments, cwd=None):
+    """Runs the evaluator (in `cwd`, if given); returns the finished process."""
     return subprocess.run([sys.executable, str(EVALUATOR), "--program", PROGRAM, *arguments],
-                          capture_output=True, text=True, check=False)
+                          capture_output=True, text=True, check=False, cwd=cwd)
 
 
 def table(output):
@@ -239,10 +239,13 @@ class Peers(unittest.TestCase):
         labels = Path(self.folder.name) / "labels.csv"
         labels.write_text("wav,point,onset\n" + "".join(
             f"vowels.wav,{point},{onset}\n" for point, onset in zip(PEER_POINTS, PEER_ONSETS)))
+        # A relative CSV path: Praat, which reads paths from its script's
+        # folder, must still find the recording.
         result = evaluate("--setting", "-l 512", "--setting", "", "--peer", "praat-pitch",
-                          "--peer", "praat-intensity", str(labels))
+                          "--peer", "praat-intensity", labels.name, cwd=self.folder.name)
         self.assertEqual(result.returncode, 0, result.stderr)
         rows = table(result.stdout)
+        self.assertEqual({row[-1] for row in rows}, {"0"}, result.stderr)
         self.assertEqual(sorted(row[0] for row in rows),
                          sorted(["-l 512", "defaults", PEERS["praat-pitch"],
                                  PEERS["praat-intensity"]]))
