@@ -12,18 +12,24 @@ between ranks), the shares within 10, 20 and 50 ms, the mean signed error
 
 With --grid it measures every pair of a few frame lengths (-l) and threshold
 coefficients (-t) and prints the rows best first (fewest failures, then the
-smallest mean error), the program's defaults marked. With --by COLUMN each
+smallest mean error), the program's defaults marked. --setting OPTIONS adds a
+setting of the program's options (repeat it for several), and --peer NAME
+measures a method a user might take instead, on the same labels: a Praat
+script (bench/peer_walkback.praat, run headless) that walks back from each
+point while the pitch is voiced (praat-pitch), while the intensity stays
+within 10 dB of the point's (praat-intensity), or both (praat-pitch10db). With --by COLUMN each
 setting also gets one row per value of that column of the CSV; with
 --only COLUMN=VALUE[,VALUE...] only the rows with one of those values count
 (repeat it to narrow further). Options
 after -- go to every run of vowelstart (with --grid, all but -l and -t).
 Progress and the program's warnings and failures go to standard error.
 
-Usage: accuracy.py [--program PATH] [--grid] [-j N] [--by COLUMN] [--only COLUMN=VALUES]
-                   CSV [-- options...]
+Usage: accuracy.py [--program PATH] [--grid] [--setting OPTIONS] [--peer NAME] [--praat PATH]
+                   [-j N] [--by COLUMN] [--only COLUMN=VALUES] CSV [-- options...]
 
 Without --program it runs the build's vowelstart (build/release, then
-build/ci), else the one on PATH. Exit status 0 when the table was printed
+build/ci), else the one on PATH; peers run the praat on PATH or --praat.
+Rows are sorted best first whenever there are several. Exit status 0 when the table was printed
 (failed runs are counted in it), 1 on an unusable CSV or command line.
 """
 
@@ -44,6 +50,13 @@ BUILT_PROGRAMS = [ROOT / "build" / preset / "bin" / "vowelstart" for preset in (
 GRID_LENGTHS = ("512", "1024", "2048", "4096")
 GRID_COEFFICIENTS = ("0.4", "0.5", "0.6", "0.7", "0.8", "0.9")
 DEFAULTS = ("-l", "4096", "-t", "0.8")
+PEER_SCRIPT = ROOT / "bench" / "peer_walkback.praat"
+# --peer NAME: (the script's method, the table's label).
+PEERS = {
+    "praat-pitch": ("pitch", "Praat pitch walk-back"),
+    "praat-intensity": ("intensity", "Praat intensity walk-back, 10 dB"),
+    "praat-pitch10db": ("pitch10db", "Praat pitch walk-back, at most 10 dB below"),
+}
 WITHIN_MS = (10, 20, 50)
 COLUMNS = ["setting", "n", "MAE ms", "median ms", "p90 ms"] + \
     [f"within {limit} ms" for limit in WITHIN_MS] + ["bias ms", "failed"]
@@ -129,10 +142,15 @@ def find_program(given):
     return found
 
 
-def settings_to_run(options, grid):
-    """(label, option list) for each setting to measure."""
+def settings_to_run(options, grid, extra=()):
+    """(label, option list) for each setting of the program to measure: the
+    grid, or the options after -- and each --setting (the defaults when none
+    of them is given)."""
     if not grid:
-        return [(" ".join(options) or "defaults", list(options))]
+        chosen = [list(more) for more in extra]
+        if options or not extra:
+            chosen.append(list(options))
+        return [(" ".join(each) or "defaults", each) for each in chosen]
     if "-l" in options or "-t" in options:
         raise UsageError("--grid sets -l and -t itself; give the other options only")
     settings = []
@@ -146,13 +164,26 @@ def settings_to_run(options, grid):
     return settings
 
 
-def run_recording(program, options, wav, labels):
-    """Runs vowelstart on one recording; returns (starts or None, messages for stderr)."""
-    command = [program, *options, str(wav), *(label.point for label in labels)]
+def program_command(program, options):
+    """How vowelstart is run on a recording: its options, the file, the points."""
+    return lambda wav, points: [program, *options, str(wav), *points]
+
+
+def peer_command(praat, method):
+    """How a peer is run on a recording: the Praat script, headless, with the points in one
+    word. Praat takes a relative path from the script's folder: the recording's is made
+    absolute."""
+    return lambda wav, points: [praat, "--no-pref-files", "--run", str(PEER_SCRIPT), method,
+                                str(Path(wav).absolute()), " ".join(points)]
+
+
+def run_recording(command, wav, labels):
+    """Runs one method on one recording; returns (starts or None, messages for stderr)."""
+    arguments = command(wav, [label.point for label in labels])
     try:
-        result = subprocess.run(command, capture_output=True, text=True, check=False)
+        result = subprocess.run(arguments, capture_output=True, text=True, check=False)
     except OSError as error:
-        return None, [f"{wav}: cannot run {program}: {error}"]
+        return None, [f"{wav}: cannot run {arguments[0]}: {error}"]
     messages = [f"{wav}: {line}" for line in result.stderr.splitlines() if line.strip()]
     lines = result.stdout.splitlines()
     if result.returncode != 0:
@@ -167,15 +198,16 @@ def group_of(label, by):
     return None if by is None else (label.row.get(by) or "").strip()
 
 
-def measure(program, settings, recordings, jobs, by):
-    """Runs every setting on every recording; returns ({label: Outcome}, messages)."""
+def measure(settings, recordings, jobs, by):
+    """Runs every setting ((label, command) pairs) on every recording;
+    returns ({label: Outcome}, messages)."""
     outcomes = {label: Outcome() for label, _ in settings}
     messages = []
     remaining = {label: len(recordings) for label, _ in settings}
     started = time.monotonic()
     with ThreadPoolExecutor(max_workers=jobs) as pool:
-        futures = {pool.submit(run_recording, program, options, wav, labels): (label, labels)
-                   for label, options in settings for wav, labels in recordings.items()}
+        futures = {pool.submit(run_recording, command, wav, labels): (label, labels)
+                   for label, command in settings for wav, labels in recordings.items()}
         for future in as_completed(futures):
             label, labels = futures[future]
             starts, found = future.result()
@@ -252,11 +284,16 @@ def parse_command_line(argv):
         argv, options = argv[:at], argv[at + 1:]
     parser = argparse.ArgumentParser(
         description=__doc__.split("\n", 1)[0],
-        usage="%(prog)s [--program PATH] [--grid] [-j N] [--by COLUMN] [--only COLUMN=VALUES] "
-              "CSV [-- options...]")
+        usage="%(prog)s [--program PATH] [--grid] [--setting OPTIONS] [--peer NAME] "
+              "[--praat PATH] [-j N] [--by COLUMN] [--only COLUMN=VALUES] CSV [-- options...]")
     parser.add_argument("--program",
                         help="the vowelstart to run (default: the build's, then PATH's)")
     parser.add_argument("--grid", action="store_true", help="measure a grid of -l and -t values")
+    parser.add_argument("--setting", metavar="OPTIONS", action="append", default=[],
+                        type=str.split, help="also measure the program with these options")
+    parser.add_argument("--peer", action="append", default=[], choices=sorted(PEERS),
+                        help="also measure this Praat method")
+    parser.add_argument("--praat", default="praat", help="the praat to run peers with")
     parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1,
                         help="runs at once (default: the number of processors)")
     parser.add_argument("--by", metavar="COLUMN", help="also one row per value of this column")
@@ -285,15 +322,24 @@ def main(argv):
             row = next(iter(recordings.values()))[0].row
             if arguments.by not in row:
                 raise UsageError(f"{arguments.csv}: no column {arguments.by} for --by")
-        program = find_program(arguments.program)
-        settings = settings_to_run(options, arguments.grid)
+        settings = []
+        if options or arguments.grid or arguments.setting or not arguments.peer:
+            program = find_program(arguments.program)
+            settings = [(label, program_command(program, chosen)) for label, chosen in
+                        settings_to_run(options, arguments.grid, arguments.setting)]
+        if arguments.peer:
+            praat = shutil.which(arguments.praat)
+            if not praat:
+                raise UsageError(f"{arguments.praat}: no such program, for --peer")
+            settings += [(PEERS[name][1], peer_command(praat, PEERS[name][0]))
+                         for name in dict.fromkeys(arguments.peer)]
     except UsageError as error:
         print(f"accuracy: {error}", file=sys.stderr)
         return 1
     points = sum(len(labels) for labels in recordings.values())
-    print(f"accuracy: {program}, {points} points in {len(recordings)} recordings, "
-          f"{len(settings)} settings", file=sys.stderr)
-    outcomes, messages = measure(program, settings, recordings, arguments.jobs, arguments.by)
+    print(f"accuracy: {points} points in {len(recordings)} recordings, {len(settings)} settings",
+          file=sys.stderr)
+    outcomes, messages = measure(settings, recordings, arguments.jobs, arguments.by)
     for message in sorted(set(messages)):
         print(f"accuracy: {message}", file=sys.stderr)
     print(markdown(table_rows(outcomes, arguments.by)))

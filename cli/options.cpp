@@ -124,6 +124,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     } else if (letter == 'g') {
       settings.ppmOutput = true;
       ++current;
+    } else if (letter == 'r') {
+      settings.refineStarts = true;
+      ++current;
     } else if (letter == 's') {
       ++current;  // -s without 1 or 2 takes no value and does nothing
     } else {
@@ -166,6 +169,9 @@ void writeHelp(std::FILE* out, const std::string& programName) {
                "  -d folder of the tools wavdump, frame, window and mfcc. Without -d, the\n"
                "     first folder that holds all four: ../libexec/vowelstart beside this\n"
                "     program's own folder, this program's own folder, the current folder.\n"
+               "  -r move each start that lies in or next to an unvoiced stretch (silence,\n"
+               "     aspiration, frication) to where voicing and the vowel's energy begin,\n"
+               "     to the sample; other starts are kept. Not with -g.\n"
                "  --help     this text\n"
                "  --version  the program's version\n"
                "  The manual: man vowelstart\n");

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/start_refiner.h"
 #include "common/one_line.h"
 #include "common/run_failure.h"
 #include "core/find_vowel_start.h"
@@ -120,15 +122,20 @@ void warnAboutPoint(const std::string& text, double pointSec, const SearchResult
 }
 
 // Every point in order, each start printed as soon as it is found (unless
-// the image is asked for); gives the last point's search.
+// the image is asked for), refined with -r; gives the last point's search.
 SearchResult searchEveryPoint(const CommandLine& commandLine, const TimePoints& points,
                               const MFCCFrames& frames, SearchScratch& scratch) {
   const Settings& settings = commandLine.settings;
   const double recordingSec = frameToSeconds(frames.frameCount, frames.framePeriod);
+  std::optional<StartRefiner> refiner;
+  if (settings.refineStarts && !settings.ppmOutput)
+    refiner.emplace(commandLine.wavFile, points.seconds, settings);
   SearchResult last;
   for (std::size_t i = 0; i < points.seconds.size(); ++i) {
     last = findVowelStart(points.seconds[i], frames, settings.search, scratch);
-    if (!settings.ppmOutput && std::printf("%f\n", last.startSec) < 0) failWrite(errno);
+    const double startSec =
+        refiner ? refiner->refine(last.startSec, points.seconds[i]) : last.startSec;
+    if (!settings.ppmOutput && std::printf("%f\n", startSec) < 0) failWrite(errno);
     warnAboutPoint(commandLine.timePoints[i], points.seconds[i], last, recordingSec);
   }
   return last;

@@ -17,7 +17,8 @@ struct Settings {
   // -d: the folder of wavdump, frame, window and mfcc; without it they are
   // looked for.
   std::optional<std::string> toolDir;
-  bool ppmOutput = false;  // -g: write the image instead of times
+  bool ppmOutput = false;     // -g: write the image instead of times
+  bool refineStarts = false;  // -r: starts after unvoiced stretches moved to the vowel's
 };
 
 }  // namespace vowelstart

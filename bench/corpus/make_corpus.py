@@ -1,32 +1,50 @@
 #!/usr/bin/env python3
 """Makes a labelled corpus of synthetic speech for bench/accuracy.py.
 
-Each recording is a few texts spoken by espeak-ng, one after another with
-silence between them: single syllables said on their own, or short phrases
-said in one go. The vowel onsets are the synthesiser's own: espeak_events
-(espeak_events.cpp beside this script) reports, through libespeak-ng's
-synthesis callback, the sample at which each phoneme starts. The audio is
-resampled from the synthesiser's 22050 Hz to 44.1 kHz, 16-bit, with sox (an
-exact factor of two, with no trimming and no delay), so a sample n becomes
-the time n / 22050 s in the WAV file. The point of each vowel is its middle.
+Each recording is a few texts spoken by one synthesiser voice, one after
+another with silence between them: single syllables said on their own, or
+short phrases said in one go. Two sources, each with two voices:
+
+- espeak (the default): espeak-ng's en-us and en-us+f3. Its vowel onsets are
+  the synthesiser's own: espeak_events (espeak_events.cpp beside this script)
+  reports, through libespeak-ng's synthesis callback, the sample at which
+  each phoneme starts.
+- festival: Festival's diphone voice kal (16 kHz) and its HMM voice slt
+  (32 kHz). A vowel's onset is the end of the segment before it in the
+  utterance's Segment relation, the times Festival synthesised to.
+
+Two sets of texts: main, on which settings and the onset refinement were
+chosen, and held-out, kept for checking them on texts they were not chosen on.
+
+The audio is resampled from the synthesiser's rate to 44.1 kHz, 16-bit, with
+sox (an exact ratio, a linear-phase filter, no trimming and no delay; the
+script measures the delay on an impulse each run), so a sample n becomes the
+time n / rate s in the WAV file. The point of each vowel is its middle.
 
 OUTDIR gets the WAV files and corpus.csv with the columns wav, point, onset
 (seconds) and, for reading the results by group: voice, speed (isolated or
-connected, words per minute), vowel and the phoneme before it (espeak-ng's
-names), context (the kind of sound before the vowel), length_ms (the vowel's),
-short (yes for a vowel under 90 ms) and rise_ms (where the vowel's low-band
-energy rises most steeply, relative to the onset; see check_onsets). A vowel
-right after another vowel has no onset to speak of and is left out.
+connected, and espeak-ng's words per minute or Festival's duration stretch),
+vowel and the phoneme before it (the synthesiser's names), context (the kind
+of sound before the vowel), length_ms (the vowel's), short (yes for a vowel
+under 90 ms) and rise_ms (where the vowel's low-band energy rises most
+steeply, relative to the onset; see check_onsets). A vowel right after
+another vowel has no onset to speak of and is left out.
 
 Before corpus.csv is written, every onset is checked against the signal
 (check_onsets): a wrong truth would make every figure measured on the corpus
-wrong. The script stops with status 1 when a check fails.
+wrong. After a pause or a voiceless sound the signal must confirm each onset;
+espeak-ng's onsets all must (the script stops with status 1 otherwise), while
+an onset of Festival's that the signal does not confirm is ambiguous and left
+out (diphone joins and the HMM voice's 5 ms frames leave some boundaries a
+few ms from the sound). A file whose confirmed onsets lie off the signal by
+their median stops the script with status 1 for either source.
 
-Needs g++ (or $CXX), libespeak-ng-dev, espeak-ng's data and sox (Debian's
-packages g++, libespeak-ng-dev, espeak-ng, sox). The same versions give the
-same bytes on every run.
+Needs sox and, for espeak, g++ (or $CXX), libespeak-ng-dev and espeak-ng's
+data; for festival, festival, festvox-kallpc16k and festvox-us-slt-hts
+(Debian's package names). The same versions give the same bytes on every run.
 
-Usage: make_corpus.py [--slice] [--events PROGRAM] OUTDIR
+Usage: make_corpus.py [--source espeak|festival] [--texts main|held-out] [--slice]
+                      [--events PROGRAM] OUTDIR
   --slice   a few texts of two recordings only (for tests; seconds to make)
   --events  a built espeak_events; by default the script compiles its own
 """
@@ -46,27 +64,36 @@ from dataclasses import dataclass
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-SYNTH_RATE = 22050
 WAV_RATE = 44100
 LEAD_SECONDS = 0.2  # silence before the first text of a recording
 GAP_SECONDS = {"isolated": 0.3, "connected": 0.4}  # silence after each text
 SHORT_SECONDS = 0.09  # a vowel shorter than this is short (the default frame is 93 ms)
 
-VOICES = {"low": "en-us", "high": "en-us+f3"}
+# Each source's voices: the name the synthesiser knows it by, and the rate it speaks at.
+VOICES = {
+    "espeak": {"low": ("en-us", 22050), "high": ("en-us+f3", 22050)},
+    "festival": {"kal": ("voice_kal_diphone", 16000), "slt": ("voice_cmu_us_slt_arctic_hts", 32000)},
+}
 
 
 @dataclass(frozen=True)
 class Recording:
     """One WAV file: texts said one after another, each followed by a gap."""
     name: str
-    voice: str  # a key of VOICES
+    source: str  # a key of VOICES
+    voice: str  # a key of VOICES[source]
     style: str  # "isolated" (one syllable per text) or "connected" (a phrase)
-    rate: int  # words per minute
+    speed: str  # espeak-ng's words per minute, or Festival's duration stretch
     texts: tuple
     in_slice: int = 0  # how many of the texts the --slice corpus keeps
 
+    @property
+    def synth_rate(self):
+        return VOICES[self.source][self.voice][1]
 
-# The texts; "ah", "eat", "odd" and "up" start with their vowel.
+
+# The texts; a vowel-initial word starts with its vowel after a pause.
+# espeak's main set.
 STOPS_AND_FRICATIVES = ("pa", "bee", "tie", "do", "key", "go", "fee", "vow", "sue", "zoo",
                         "shy", "thaw", "hay")
 SONORANTS = ("ma", "no", "knee", "me", "law", "ray", "we", "you", "yes", "lee", "ah", "eat", "odd",
@@ -75,20 +102,54 @@ PHRASES_SLOW = ("a big cat sat on the mat", "my mother made lemon jam", "five fa
                 "nine nimble men knew", "rob will lend you my van")
 PHRASES_FAST = ("she sells sea shells", "lily rolled the yellow wool", "the dog took a good bite",
                 "six kids sipped pepsi", "pick up the red kit", "we were away a year ago")
+# Festival's main set: a vowel after every kind of consonant, alone and in phrases.
+FESTIVAL_OBSTRUENTS = ("pie", "tea", "cow", "bay", "dough", "guy", "fair", "thaw", "sea", "shoe",
+                       "high", "vie", "though", "zeal", "chin", "joy", "peck", "tub", "kit",
+                       "fog", "sit", "hum")
+FESTIVAL_SONORANTS = ("may", "new", "lay", "row", "way", "yawn", "ape", "each", "arm", "own", "ink",
+                      "us", "moss", "nut", "lip", "wick")
+FESTIVAL_PHRASES = ("pat took a cup of tea to kate", "she saw six fat fish",
+                    "bob and dave gave gus a bag", "mary knew many men",
+                    "will you row away with lou", "hal has a huge hat",
+                    "tom set the table for supper")
+FESTIVAL_PHRASES_MORE = ("zoe was busy these days", "chuck and jane chose cheap jam",
+                         "ann ate an apple at eight", "four fine sofas for sale",
+                         "ted paid for the kites", "seth kept his coat on",
+                         "the cook fed the puppy")
+# Held out: said by both sources, and used for nothing but the final check.
+HELD_OUT_OBSTRUENTS = ("pea", "toe", "cap", "bow", "dear", "gay", "fought", "thin", "sip", "shy",
+                       "hot", "van", "then", "zap", "chop", "jug")
+HELD_OUT_SONORANTS = ("mop", "nap", "lot", "rip", "wet", "yak", "add", "if", "ooze", "out")
+HELD_OUT_PHRASES = ("tim keeps a pet pig", "sally sold her fat cat", "dan got a big dog",
+                    "my name is nora moon", "larry rode a white horse")
+HELD_OUT_PHRASES_MORE = ("judge chen chose a cheap chair", "the thin vet saw a zebra",
+                         "kate and paul sat at home", "we all love yellow")
 
 
-def recordings():
-    """The whole corpus: for each voice, its syllables alone and its phrases at two speeds."""
+def recordings(source, texts):
+    """The corpus of one source and one set of texts: for each voice, its
+    syllables alone and two lists of phrases."""
+    if texts == "held-out":
+        lists = (HELD_OUT_OBSTRUENTS, HELD_OUT_SONORANTS, HELD_OUT_PHRASES, HELD_OUT_PHRASES_MORE)
+    elif source == "espeak":
+        lists = (STOPS_AND_FRICATIVES, SONORANTS, PHRASES_SLOW, PHRASES_FAST)
+    else:
+        lists = (FESTIVAL_OBSTRUENTS, FESTIVAL_SONORANTS, FESTIVAL_PHRASES, FESTIVAL_PHRASES_MORE)
     found = []
-    for voice in VOICES:
-        found += [
-            Recording(f"{voice}-obstruents", voice, "isolated", 160, STOPS_AND_FRICATIVES,
-                      in_slice=4 if voice == "low" else 0),
-            Recording(f"{voice}-sonorants", voice, "isolated", 160, SONORANTS),
-            Recording(f"{voice}-phrases-160", voice, "connected", 160, PHRASES_SLOW,
-                      in_slice=1 if voice == "high" else 0),
-            Recording(f"{voice}-phrases-220", voice, "connected", 220, PHRASES_FAST),
-        ]
+    first, second = VOICES[source]
+    for voice in VOICES[source]:
+        if source == "espeak":
+            speeds = ("160", "160", "160", "220")
+            names = ("obstruents", "sonorants", "phrases-160", "phrases-220")
+        else:
+            # The HMM voice keeps its own durations whatever the stretch.
+            speeds = ("1.0", "1.0", "1.0", "0.8" if voice == "kal" else "1.0")
+            names = ("obstruents", "sonorants", "phrases", "phrases-more")
+        styles = ("isolated", "isolated", "connected", "connected")
+        slices = (4 if voice == first else 0, 0, 1 if voice == second else 0, 0)
+        for name, style, speed, text_list, in_slice in zip(names, styles, speeds, lists, slices):
+            found.append(Recording(f"{voice}-{name}", source, voice, style, speed, text_list,
+                                   in_slice))
     return found
 
 
@@ -104,15 +165,36 @@ CONTEXTS = {
     "nasal": set("mnN"),
     "approximant": set("lrwj"),
 }
+# Festival's phone set (radio), kal's and slt's alike.
+FESTIVAL_VOWELS = {"aa", "ae", "ah", "ao", "aw", "ax", "axr", "ay", "eh", "er", "ey", "ih", "iy",
+                   "ow", "oy", "uh", "uw"}
+FESTIVAL_CONTEXTS = {
+    "voiceless stop": {"p", "t", "k"},
+    "voiced stop": {"b", "d", "g"},
+    "voiceless fricative": {"f", "th", "s", "sh", "hh"},
+    "voiced fricative": {"v", "dh", "z", "zh"},
+    "affricate": {"ch", "jh"},
+    "nasal": {"m", "n", "ng"},
+    "approximant": {"l", "r", "w", "y"},
+}
 
 
-def is_vowel(name):
-    """Whether an espeak-ng phoneme name is a vowel's."""
+def is_vowel(name, source="espeak"):
+    """Whether a phoneme name is a vowel's."""
+    if source == "festival":
+        return name in FESTIVAL_VOWELS
     return name[0] in VOWEL_LETTERS and name not in NOT_VOWELS
 
 
-def context_of(previous):
+def context_of(previous, source="espeak"):
     """The kind of sound before a vowel, from the name of the phoneme before it."""
+    if source == "festival":
+        if previous is None or previous == "pau":
+            return "pause"
+        for kind, names in FESTIVAL_CONTEXTS.items():
+            if previous in names:
+                return kind
+        return "vowel" if is_vowel(previous, source) else "other"
     if previous is None or previous.startswith("_"):
         return "pause"
     if previous in ("tS", "dZ"):
@@ -145,14 +227,16 @@ def compile_events(folder):
     return program
 
 
-def synthesise(events_program, voice, rate, text, folder):
+def synthesise_espeak(events_program, recording, text, folder):
     """Speaks `text`; returns (samples as bytes, [(sample, phoneme name)])."""
     raw = Path(folder) / "text.raw"
-    result = subprocess.run([str(events_program), VOICES[voice], str(rate), text, str(raw)],
+    result = subprocess.run([str(events_program), VOICES["espeak"][recording.voice][0],
+                             recording.speed, text, str(raw)],
                             capture_output=True, text=True, check=True)
     rate_line, *event_lines, count_line = result.stdout.splitlines()
-    if rate_line != f"rate {SYNTH_RATE}":
-        raise SystemExit(f"make_corpus: espeak-ng speaks at {rate_line}, not {SYNTH_RATE} Hz")
+    if rate_line != f"rate {recording.synth_rate}":
+        raise SystemExit(f"make_corpus: espeak-ng speaks at {rate_line}, not "
+                         f"{recording.synth_rate} Hz")
     audio = raw.read_bytes()
     if count_line != f"samples {len(audio) // 2}":
         raise SystemExit(f"make_corpus: espeak_events wrote {len(audio) // 2} samples, said "
@@ -161,44 +245,110 @@ def synthesise(events_program, voice, rate, text, folder):
     return audio, events
 
 
+def scheme_string(text):
+    """A Scheme string literal of text."""
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+# Says each text to a WAV file of its own and prints, per text, its file and
+# then every segment of its Segment relation with its end time in seconds.
+# (Utterance does not evaluate its arguments: the text goes in through eval.)
+FESTIVAL_SAY = """
+(define (say text wavfile)
+  (let ((utt (utt.synth (eval (list 'Utterance 'Text text)))))
+    (utt.save.wave utt wavfile 'riff)
+    (format t "text %s\\n" wavfile)
+    (mapcar (lambda (segment)
+              (format t "%s %f\\n" (item.name segment) (item.feat segment "end")))
+            (utt.relation.items utt 'Segment))
+    t))
+"""
+
+
+def synthesise_festival(recording, texts, folder):
+    """Speaks every text in one Festival run; returns per text (samples as
+    bytes, [(sample, phoneme name)]), each phoneme at the sample where the
+    segment before it ends."""
+    command, rate = VOICES["festival"][recording.voice]
+    script = [f"({command})", f"(Parameter.set 'Duration_Stretch {recording.speed})", FESTIVAL_SAY]
+    files = [Path(folder) / f"text{index}.wav" for index in range(len(texts))]
+    script += [f"(say {scheme_string(text)} {scheme_string(str(file))})"
+               for text, file in zip(texts, files)]
+    script_file = Path(folder) / "say.scm"
+    script_file.write_text("\n".join(script) + "\n")
+    result = subprocess.run(["festival", "-b", str(script_file)], capture_output=True, text=True,
+                            check=True)
+    segments = {}
+    current = None
+    for line in result.stdout.splitlines():
+        word, _, rest = line.partition(" ")
+        if word == "text":
+            current = segments.setdefault(rest, [])
+        elif current is not None and rest:
+            current.append((word, float(rest)))
+    spoken = []
+    for file in files:
+        if str(file) not in segments:
+            raise SystemExit(f"make_corpus: festival said nothing of {file.name}: {result.stderr}")
+        with wave.open(str(file), "rb") as said:
+            if (said.getframerate(), said.getsampwidth(), said.getnchannels()) != (rate, 2, 1):
+                raise SystemExit(f"make_corpus: festival's {recording.voice} did not write "
+                                 f"{rate} Hz 16-bit mono")
+            audio = said.readframes(said.getnframes())
+        events, start = [], 0
+        for name, end in segments[str(file)]:
+            events.append((start, name))
+            start = round(end * rate)
+        spoken.append((audio, events))
+    return spoken
+
+
 def vowels_of(events, audio, offset, recording):
     """The vowels among one text's events, shifted by `offset` samples.
 
     A vowel ends where the next phoneme starts, or before the digital silence
     that comes first (the synthesiser does not always mark a pause)."""
     samples = memoryview(audio).cast("h")
+    source = recording.source
     found = []
     for index, (start, name) in enumerate(events):
         previous = events[index - 1][1] if index > 0 else None
-        if not is_vowel(name) or context_of(previous) in ("vowel", "other"):
+        if not is_vowel(name, source) or context_of(previous, source) in ("vowel", "other"):
             continue
         end = events[index + 1][0] if index + 1 < len(events) else len(samples)
+        end = min(end, len(samples))
         while end > start and samples[end - 1] == 0:
             end -= 1
         found.append(Vowel(start + offset, end + offset, name, previous or "_",
-                           context_of(previous), recording, pitch_hz(samples, (start + end) // 2)))
+                           context_of(previous, source), recording,
+                           pitch_hz(samples, (start + end) // 2, recording.synth_rate)))
     return found
 
 
-def pitch_hz(samples, middle):
+def pitch_hz(samples, middle, rate):
     """The voice's pitch at a sample: the strongest autocorrelation over 30 ms
     at a period of 2.5 to 12.5 ms (80 to 400 Hz)."""
-    span = samples[max(middle - SYNTH_RATE * 15 // 1000, 0):middle + SYNTH_RATE * 15 // 1000]
-    periods = range(SYNTH_RATE // 400, SYNTH_RATE // 80 + 1)
+    span = samples[max(middle - rate * 15 // 1000, 0):middle + rate * 15 // 1000]
+    periods = range(rate // 400, rate // 80 + 1)
 
     def similarity(lag):
         return sum(a * b for a, b in zip(span, span[lag:])) / (len(span) - lag)
 
-    return SYNTH_RATE / max(periods, key=similarity)
+    return rate / max(periods, key=similarity)
 
 
 def make_recording(events_program, recording, texts, folder):
-    """Speaks the texts into one raw 22050 Hz file; returns (its path, its vowels)."""
-    audio = bytearray(2 * round(LEAD_SECONDS * SYNTH_RATE))
-    gap = bytes(2 * round(GAP_SECONDS[recording.style] * SYNTH_RATE))
+    """Speaks the texts into one raw file at the synthesiser's rate; returns
+    (its path, its vowels)."""
+    rate = recording.synth_rate
+    audio = bytearray(2 * round(LEAD_SECONDS * rate))
+    gap = bytes(2 * round(GAP_SECONDS[recording.style] * rate))
+    if recording.source == "espeak":
+        said = [synthesise_espeak(events_program, recording, text, folder) for text in texts]
+    else:
+        said = synthesise_festival(recording, texts, folder)
     vowels = []
-    for text in texts:
-        spoken, events = synthesise(events_program, recording.voice, recording.rate, text, folder)
+    for spoken, events in said:
         vowels += vowels_of(events, spoken, len(audio) // 2, recording)
         audio += spoken + gap
     raw = Path(folder) / f"{recording.name}.raw"
@@ -206,11 +356,28 @@ def make_recording(events_program, recording, texts, folder):
     return raw, vowels
 
 
-def resample(raw, wav):
-    """22050 Hz raw samples to a 44.1 kHz 16-bit WAV file (no dither, so the same bytes)."""
-    subprocess.run(["sox", "-D", "-t", "raw", "-r", str(SYNTH_RATE), "-e", "signed-integer",
+def resample(raw, rate, wav, volume=None):
+    """Raw 16-bit samples at `rate` to a 44.1 kHz 16-bit WAV file (sox's
+    linear-phase filter; no dither, so the same bytes), scaled by `volume`
+    if given."""
+    scale = ["-v", volume] if volume else []
+    subprocess.run(["sox", "-D", *scale, "-t", "raw", "-r", str(rate), "-e", "signed-integer",
                     "-b", "16", "-c", "1", "-L", str(raw), "-r", str(WAV_RATE), "-b", "16",
                     str(wav)], check=True)
+
+
+def resampling_delay(rate, folder):
+    """Where resample puts an impulse at sample 1000 at `rate`, in samples of
+    the WAV file after the time it had: 0 for a resampling with no delay."""
+    raw = Path(folder) / "impulse.raw"
+    samples = [0] * 2000
+    samples[1000] = 16000
+    raw.write_bytes(b"".join(value.to_bytes(2, "little", signed=True) for value in samples))
+    wav = Path(folder) / "impulse.wav"
+    resample(raw, rate, wav)
+    out = read_wav(wav)
+    peak = max(range(len(out)), key=lambda index: out[index])
+    return peak - 1000 * WAV_RATE / rate
 
 
 def read_wav(path):
@@ -256,8 +423,11 @@ ABRUPT_CONTEXTS = ("pause", "voiceless stop", "voiceless fricative")
 ABRUPT_EACH_MS = 10  # after these, each rise within this of the onset
 ABRUPT_STEP_DB = 3  # and at least this steep
 # and their median, per file, within this span: the vowels ramp up over their
-# first milliseconds, so the steepest rise comes 1 to 3.5 ms after a true onset
-ABRUPT_MEDIAN_MS = (-1, 5)
+# first milliseconds, so the steepest rise comes 1 to 3.5 ms after a true
+# onset. Festival's vowels start some ms after their segment boundary (the
+# sound of a diphone join or of the HMM voice's frames lags the times it was
+# synthesised to): its files' medians lie at +6 to +8 ms, which its span allows
+ABRUPT_MEDIAN_MS = {"espeak": (-1, 5), "festival": (-1, 10)}
 
 
 def steepest_rise(energy, onset, middle):
@@ -278,34 +448,49 @@ def steepest_rise(energy, onset, middle):
     return (best - onset) * 1000 / WAV_RATE, step_db(best)
 
 
-def check_onsets(wav_path, vowels_s, contexts):
-    """Checks labelled onsets against a WAV file's signal; returns (rise_ms list, problems).
+def check_onsets(wav_path, vowels_s, contexts, source="espeak"):
+    """Checks labelled onsets against a WAV file's signal; returns (rise_ms
+    list, unconfirmed, problems): unconfirmed maps the index of each onset the
+    signal does not confirm to why.
 
     `vowels_s` holds each vowel's (onset, point) in seconds. For each onset,
     steepest_rise finds where the vowel's low-band energy rises. After a
     pause, a voiceless stop or a voiceless fricative a vowel starts abruptly,
-    so there the rise must be at least ABRUPT_STEP_DB and lie within
-    ABRUPT_EACH_MS of the onset, and their median within ABRUPT_MEDIAN_MS:
-    onsets off by 5 ms (a wrong offset or resampling ratio) fail here. After voiced
-    consonants the synthesiser moves into the vowel while still in the
+    so there the rise confirms the onset when it is at least ABRUPT_STEP_DB
+    and lies within ABRUPT_EACH_MS of it; the median of the confirmed ones
+    must lie within the source's ABRUPT_MEDIAN_MS, else the file is a problem: onsets off
+    by 5 ms (a wrong offset, resampling ratio or delay) fail here. After
+    voiced consonants the synthesiser moves into the vowel while still in the
     consonant (or the consonant is voiced like the vowel), so there the rise
     is measured and reported, not bounded."""
     energy = LowBandEnergy(read_wav(wav_path))
-    rises, problems, abrupt = [], [], []
-    for (onset_s, point_s), context in zip(vowels_s, contexts):
+    rises, unconfirmed, problems, confirmed = [], {}, [], []
+    for index, ((onset_s, point_s), context) in enumerate(zip(vowels_s, contexts)):
         rise_ms, rise_db = steepest_rise(energy, round(onset_s * WAV_RATE),
                                          round(point_s * WAV_RATE))
         rises.append(rise_ms)
         if context not in ABRUPT_CONTEXTS:
             continue
-        abrupt.append(rise_ms)
         if abs(rise_ms) > ABRUPT_EACH_MS or rise_db < ABRUPT_STEP_DB:
-            problems.append(f"{wav_path.name}, vowel at {onset_s:.4f} s after a {context}: the "
-                            f"energy rises by {rise_db:.1f} dB {rise_ms:+.1f} ms from the onset")
-    if abrupt and not ABRUPT_MEDIAN_MS[0] <= statistics.median(abrupt) <= ABRUPT_MEDIAN_MS[1]:
-        problems.append(f"{wav_path.name}: the energy rises {statistics.median(abrupt):+.1f} ms "
+            unconfirmed[index] = (f"{wav_path.name}, vowel at {onset_s:.4f} s after a {context}: "
+                                  f"the energy rises by {rise_db:.1f} dB {rise_ms:+.1f} ms from "
+                                  f"the onset")
+        else:
+            confirmed.append(rise_ms)
+    low, high = ABRUPT_MEDIAN_MS[source]
+    if confirmed and not low <= statistics.median(confirmed) <= high:
+        problems.append(f"{wav_path.name}: the energy rises {statistics.median(confirmed):+.1f} ms "
                         f"from the onsets after pauses and voiceless sounds (median)")
-    return rises, problems
+    return rises, unconfirmed, problems
+
+
+def seconds(samples, recording):
+    """A position at the synthesiser's rate, in seconds."""
+    return samples / recording.synth_rate
+
+
+def is_short(vowel):
+    return vowel.end - vowel.start < SHORT_SECONDS * vowel.recording.synth_rate
 
 
 def csv_rows(vowels, wav_names):
@@ -315,15 +500,15 @@ def csv_rows(vowels, wav_names):
         recording = vowel.recording
         rows.append({
             "wav": wav_names[recording.name],
-            "point": f"{(vowel.start + vowel.end) / 2 / SYNTH_RATE:.4f}",
-            "onset": f"{vowel.start / SYNTH_RATE:.6f}",
+            "point": f"{seconds(vowel.start + vowel.end, recording) / 2:.4f}",
+            "onset": f"{seconds(vowel.start, recording):.6f}",
             "voice": recording.voice,
-            "speed": f"{recording.style} {recording.rate}",
+            "speed": f"{recording.style} {recording.speed}",
             "vowel": vowel.name,
             "previous": vowel.previous,
             "context": vowel.context,
-            "length_ms": f"{(vowel.end - vowel.start) * 1000 / SYNTH_RATE:.1f}",
-            "short": "yes" if vowel.end - vowel.start < SHORT_SECONDS * SYNTH_RATE else "no",
+            "length_ms": f"{seconds(vowel.end - vowel.start, recording) * 1000:.1f}",
+            "short": "yes" if is_short(vowel) else "no",
             "rise_ms": f"{vowel.rise_ms:.1f}",
         })
     return rows
@@ -331,27 +516,44 @@ def csv_rows(vowels, wav_names):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
+    parser.add_argument("--source", choices=sorted(VOICES), default="espeak",
+                        help="the synthesiser (default: espeak)")
+    parser.add_argument("--texts", choices=("main", "held-out"), default="main",
+                        help="which set of texts (default: main)")
     parser.add_argument("--slice", action="store_true", help="a few texts only, for tests")
     parser.add_argument("--events", type=Path, help="a built espeak_events")
     parser.add_argument("outdir", type=Path)
     args = parser.parse_args()
     args.outdir.mkdir(parents=True, exist_ok=True)
+    strict = args.source == "espeak"
     with tempfile.TemporaryDirectory() as scratch:
-        events_program = args.events or compile_events(scratch)
-        vowels, wav_names, problems = [], {}, []
-        for recording in recordings():
+        events_program = None
+        if args.source == "espeak":
+            events_program = args.events or compile_events(scratch)
+        for rate in sorted({rate for _, rate in VOICES[args.source].values()}):
+            delay = resampling_delay(rate, scratch)
+            if abs(delay) > 0.5:
+                raise SystemExit(f"make_corpus: resampling from {rate} Hz delays by {delay:.2f} "
+                                 f"samples")
+        vowels, wav_names, problems, dropped = [], {}, [], []
+        for recording in recordings(args.source, args.texts):
             texts = recording.texts[:recording.in_slice] if args.slice else recording.texts
             if not texts:
                 continue
             raw, found = make_recording(events_program, recording, texts, scratch)
             wav = args.outdir / f"{recording.name}.wav"
-            resample(raw, wav)
-            rises, found_problems = check_onsets(
-                wav, [(v.start / SYNTH_RATE, (v.start + v.end) / 2 / SYNTH_RATE) for v in found],
-                [v.context for v in found])
+            # The HMM voice speaks near full scale, which the filter's ripple would clip.
+            resample(raw, recording.synth_rate, wav, "0.8" if args.source == "festival" else None)
+            rises, unconfirmed, found_problems = check_onsets(
+                wav, [(seconds(v.start, recording), seconds(v.start + v.end, recording) / 2)
+                      for v in found], [v.context for v in found], args.source)
             for vowel, rise in zip(found, rises):
                 vowel.rise_ms = rise
-            vowels += found
+            if strict:
+                found_problems = list(unconfirmed.values()) + found_problems
+            else:
+                dropped += [(found[index], why) for index, why in unconfirmed.items()]
+            vowels += [vowel for index, vowel in enumerate(found) if index not in unconfirmed]
             problems += found_problems
             wav_names[recording.name] = wav.name
     for problem in problems:
@@ -363,21 +565,35 @@ def main():
         writer = csv.DictWriter(file, fieldnames=list(rows[0]), lineterminator="\n")
         writer.writeheader()
         writer.writerows(rows)
-    short = sum(1 for v in vowels if v.end - v.start < SHORT_SECONDS * SYNTH_RATE)
+    report(args, vowels, wav_names, dropped)
+    return 0
+
+
+def report(args, vowels, wav_names, dropped):
+    """What was made, on standard error: counts, pitches, where the energy rises."""
+    short = sum(1 for vowel in vowels if is_short(vowel))
     pitches = []
-    for voice, name in VOICES.items():
+    for voice, (name, _) in VOICES[args.source].items():
         found = [vowel.pitch_hz for vowel in vowels if vowel.recording.voice == voice]
         if found:
             pitches.append(f"{voice} ({name}) {statistics.median(found):.0f} Hz")
     print(f"make_corpus: {len(wav_names)} recordings, {len(vowels)} vowels ({short} under 90 ms) "
           f"in {args.outdir}; median pitch {', '.join(pitches)}", file=sys.stderr)
+    if dropped:
+        counts = {}
+        for vowel, _ in dropped:
+            counts[vowel.context] = counts.get(vowel.context, 0) + 1
+        print(f"make_corpus: {len(dropped)} onsets the signal does not confirm, left out ("
+              + ", ".join(f"{context} {count}" for context, count in sorted(counts.items()))
+              + ")", file=sys.stderr)
+        for _, why in dropped:
+            print(f"  {why}", file=sys.stderr)
     print("make_corpus: where the energy rises, from the onset (ms), by the sound before the "
           "vowel: count, median, range", file=sys.stderr)
     for context in sorted({vowel.context for vowel in vowels}):
         rises = sorted(vowel.rise_ms for vowel in vowels if vowel.context == context)
         print(f"  {context}: {len(rises)}, {statistics.median(rises):+.1f}, "
               f"{rises[0]:+.1f} to {rises[-1]:+.1f}", file=sys.stderr)
-    return 0
 
 
 if __name__ == "__main__":

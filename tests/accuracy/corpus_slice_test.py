@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Makes the slice of the labelled corpus twice and measures vowelstart on it.
 
-Checks that bench/corpus/make_corpus.py --slice gives the same bytes on both
-runs, labels vowels of both voices after several kinds of sound, inside WAV
-files of 44.1 kHz, and that its check of the truth passes on the onsets as
-made and fails on onsets moved by 6 ms either way. Then bench/accuracy.py
-measures the program on the slice: every labelled point gets a start.
+Checks, for each source (espeak-ng, Festival), that bench/corpus/make_corpus.py
+--slice gives the same bytes on both runs, labels vowels of both voices after
+several kinds of sound, inside WAV files of 44.1 kHz, and that its check of
+the truth passes on the onsets as made and fails on onsets moved either way (by 6 ms for espeak-ng; by 15 ms for Festival, whose onsets
+lie some ms from the signal and whose check allows for that). Then
+bench/accuracy.py measures the program on the slice: every labelled point
+gets a start.
 
 Usage: corpus_slice_test.py SOURCE_DIR VOWELSTART [ESPEAK_EVENTS]
-Without ESPEAK_EVENTS (libespeak-ng not found) or sox it exits 77 (skipped),
-or 1 when CI is set.
+Without ESPEAK_EVENTS (libespeak-ng not found), sox or festival it exits 77
+(skipped), or 1 when CI is set.
 """
 import csv
 import importlib.util
@@ -37,23 +39,28 @@ def load_maker():
     return module
 
 
-def make_slice(folder):
+def make_slice(source, folder):
     """Runs make_corpus.py --slice into folder; returns the seconds it took."""
     started = time.monotonic()
-    subprocess.run([sys.executable, str(MAKER), "--slice", "--events", EVENTS, str(folder)],
-                   check=True, capture_output=True, text=True)
+    subprocess.run([sys.executable, str(MAKER), "--source", source, "--slice", "--events", EVENTS,
+                    str(folder)], check=True, capture_output=True, text=True)
     return time.monotonic() - started
 
 
-class CorpusSlice(unittest.TestCase):
+class EspeakSlice(unittest.TestCase):
+    SOURCE = "espeak"
+    VOICES = {"low", "high"}
+    CONTEXTS = {"pause", "voiceless stop", "voiced stop", "voiceless fricative", "nasal"}
+    MOVED = 0.006  # seconds an onset is moved by for the check to fail
+
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.TemporaryDirectory()
         cls.first = Path(cls.scratch.name) / "first"
         cls.second = Path(cls.scratch.name) / "second"
-        seconds = make_slice(cls.first)
-        print(f"corpus slice made in {seconds:.1f} s", file=sys.stderr)
-        make_slice(cls.second)
+        seconds = make_slice(cls.SOURCE, cls.first)
+        print(f"{cls.SOURCE} corpus slice made in {seconds:.1f} s", file=sys.stderr)
+        make_slice(cls.SOURCE, cls.second)
         with open(cls.first / "corpus.csv", newline="") as file:
             cls.rows = list(csv.DictReader(file))
 
@@ -70,10 +77,9 @@ class CorpusSlice(unittest.TestCase):
                              name)
 
     def test_labels_cover_both_voices_and_several_contexts(self):
-        self.assertEqual({row["voice"] for row in self.rows}, {"low", "high"})
+        self.assertEqual({row["voice"] for row in self.rows}, self.VOICES)
         contexts = {row["context"] for row in self.rows}
-        self.assertTrue({"pause", "voiceless stop", "voiced stop", "voiceless fricative",
-                         "nasal"} <= contexts, contexts)
+        self.assertTrue(self.CONTEXTS <= contexts, contexts)
         for row in self.rows:
             onset, point = float(row["onset"]), float(row["point"])
             length = float(row["length_ms"]) / 1000
@@ -88,11 +94,12 @@ class CorpusSlice(unittest.TestCase):
         for wav in sorted({row["wav"] for row in self.rows}):
             rows = [row for row in self.rows if row["wav"] == wav]
             contexts = [row["context"] for row in rows]
-            for shift in (0, -0.006, 0.006):
+            for shift in (0, -self.MOVED, self.MOVED):
                 vowels = [(float(row["onset"]) + shift, float(row["point"])) for row in rows]
-                _, problems = maker.check_onsets(self.first / wav, vowels, contexts)
-                self.assertEqual(bool(problems), shift != 0,
-                                 f"{wav} moved by {shift} s: {problems}")
+                _, unconfirmed, problems = maker.check_onsets(self.first / wav, vowels, contexts,
+                                                              self.SOURCE)
+                self.assertEqual(bool(problems or unconfirmed), shift != 0,
+                                 f"{wav} moved by {shift} s: {problems} {unconfirmed}")
 
     def test_the_evaluator_measures_every_point(self):
         result = subprocess.run([sys.executable, str(SOURCE / "bench" / "accuracy.py"), "--program",
@@ -106,9 +113,19 @@ class CorpusSlice(unittest.TestCase):
         self.assertGreaterEqual(float(cells[2]), 0)
 
 
+class FestivalSlice(EspeakSlice):
+    SOURCE = "festival"
+    VOICES = {"kal", "slt"}
+    CONTEXTS = {"voiceless stop", "voiced stop"}
+
+    # Its onsets lie some ms from the signal, and its check allows for that.
+    MOVED = 0.015
+
+
 def main():
     missing = [what for what, there in (("espeak_events (libespeak-ng)", EVENTS),
-                                        ("sox", shutil.which("sox"))) if not there]
+                                        ("sox", shutil.which("sox")),
+                                        ("festival", shutil.which("festival"))) if not there]
     if missing:
         print(f"corpus_slice_test: no {', '.join(missing)}", file=sys.stderr)
         return 1 if os.environ.get("CI") else 77

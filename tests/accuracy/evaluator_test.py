@@ -8,13 +8,23 @@ exactly. Two names of the recording (a.wav with four points, b.wav with two)
 and a file that is no WAV (broken.wav, two points) sit in a subfolder of the
 CSV's folder; the CSV has its columns in another order and extra ones.
 
+The peers (Praat scripts run headless) are checked the same way on a
+recording made here, whose true onsets are exact: their onsets must lie near
+those, and the evaluator's figures must be those of labels set at known
+distances from them. Without praat these tests are skipped, unless CI is set.
+
 Usage: evaluator_test.py SOURCE_DIR VOWELSTART
 """
 import csv
+import math
+import os
+import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import unittest
+import wave
 from decimal import Decimal
 from pathlib import Path
 
@@ -71,10 +81,10 @@ def write_labels(folder, options=()):
     return path
 
 
-def evaluate(*arguments):
-    """Runs the evaluator; returns the finished process."""
+def evaluate(*arguments, cwd=None):
+    """Runs the evaluator (in `cwd`, if given); returns the finished process."""
     return subprocess.run([sys.executable, str(EVALUATOR), "--program", PROGRAM, *arguments],
-                          capture_output=True, text=True, check=False)
+                          capture_output=True, text=True, check=False, cwd=cwd)
 
 
 def table(output):
@@ -165,6 +175,82 @@ for point in arguments[wav_at + 1:]:
         result = evaluate(str(path))
         self.assertEqual((result.returncode, result.stdout), (1, ""))
         self.assertIn("labels.csv:3: point '0;83'", result.stderr)
+
+
+# Two vowels of the peers' recording (a harmonic tone at 120 Hz, then one at
+# 200 Hz, each 0.3 s between stretches of silence): true onsets and points.
+PEER_ONSETS = [Decimal("0.3"), Decimal("0.9")]
+PEER_POINTS = ["0.45", "1.05"]
+PEERS = {"praat-pitch": "Praat pitch walk-back",
+         "praat-intensity": "Praat intensity walk-back, 10 dB",
+         "praat-pitch10db": "Praat pitch walk-back, at most 10 dB below"}
+
+
+def write_vowels(path):
+    """The peers' recording: silence, a vowel, silence, a vowel, silence."""
+    rate = 44100
+
+    def vowel(pitch_hz):
+        return [6000 * sum(math.sin(2 * math.pi * pitch_hz * k * i / rate) / k for k in range(1, 8))
+                for i in range(int(0.3 * rate))]
+
+    silence = [0.0] * int(0.3 * rate)
+    samples = silence + vowel(120) + silence + vowel(200) + silence[:int(0.2 * rate)]
+    with wave.open(str(path), "wb") as file:
+        file.setnchannels(1)
+        file.setsampwidth(2)
+        file.setframerate(rate)
+        file.writeframes(b"".join(struct.pack("<h", round(value)) for value in samples))
+
+
+@unittest.skipUnless(shutil.which("praat") or os.environ.get("CI"), "no praat")
+class Peers(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+        self.wav = Path(self.folder.name) / "vowels.wav"
+        write_vowels(self.wav)
+
+    def peer_onsets(self, method):
+        result = subprocess.run(["praat", "--no-pref-files", "--run",
+                                 str(SOURCE / "bench" / "peer_walkback.praat"), method,
+                                 str(self.wav), " ".join(PEER_POINTS)],
+                                capture_output=True, text=True, check=True)
+        return [Decimal(line) for line in result.stdout.split()]
+
+    def test_each_peer_finds_the_onsets_and_is_scored_on_its_own_row(self):
+        # Each peer's labels lie 4 ms before and 12 ms after what it prints.
+        for name, label in PEERS.items():
+            with self.subTest(peer=name):
+                onsets = self.peer_onsets(name.removeprefix("praat-"))
+                self.assertEqual(len(onsets), 2)
+                for found, true in zip(onsets, PEER_ONSETS):
+                    self.assertLessEqual(abs(found - true), Decimal("0.010"), name)
+                labels = Path(self.folder.name) / f"{name}.csv"
+                labels.write_text("wav,point,onset\n" + "".join(
+                    f"vowels.wav,{point},{onset - error}\n" for point, onset, error in
+                    zip(PEER_POINTS, onsets, (Decimal("0.004"), Decimal("-0.012")))))
+                result = evaluate("--peer", name, str(labels))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(table(result.stdout), [
+                    [label, "2", "8.0", "8.0", "11.2", "50%", "100%", "100%", "-4.0", "0"]])
+
+    def test_peers_and_settings_share_one_table(self):
+        labels = Path(self.folder.name) / "labels.csv"
+        labels.write_text("wav,point,onset\n" + "".join(
+            f"vowels.wav,{point},{onset}\n" for point, onset in zip(PEER_POINTS, PEER_ONSETS)))
+        # A relative CSV path: Praat, which reads paths from its script's
+        # folder, must still find the recording.
+        result = evaluate("--setting", "-l 512", "--setting", "", "--peer", "praat-pitch",
+                          "--peer", "praat-intensity", labels.name, cwd=self.folder.name)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        rows = table(result.stdout)
+        self.assertEqual({row[-1] for row in rows}, {"0"}, result.stderr)
+        self.assertEqual(sorted(row[0] for row in rows),
+                         sorted(["-l 512", "defaults", PEERS["praat-pitch"],
+                                 PEERS["praat-intensity"]]))
+        errors = [float(row[2]) for row in rows]
+        self.assertEqual(errors, sorted(errors))
 
 
 if __name__ == "__main__":

@@ -239,6 +239,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"-d", "tools", "missing.wav", "1"},
                     {"makeMFCC(): ", "wavdump", ": wavdump: cannot open missing.wav"},
                     {"status 2"}},
+        // -r reads the recording itself, once the tools have passed it.
+        FailureCase{"RefineReadsTheRecording",
+                    kPassingTools,
+                    {"-r", "-d", "tools", "features.bin", "1"},
+                    {"StartRefiner(): cannot read the samples of features.bin for -r: "}},
         FailureCase{"FailingStage",
                     {"pass", "fail", "pass", "pass"},
                     {"-d", "tools", "features.bin", "1"},

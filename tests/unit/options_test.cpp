@@ -44,6 +44,7 @@ TEST_P(ParseOptionsTest, FillsSettingsAndPositionalArguments) {
   EXPECT_EQ(s.search.searchRange1, c.settings.search.searchRange1);
   EXPECT_EQ(s.search.searchRange2, c.settings.search.searchRange2);
   EXPECT_EQ(s.ppmOutput, c.settings.ppmOutput);
+  EXPECT_EQ(s.refineStarts, c.settings.refineStarts);
   if (c.usable) {
     EXPECT_EQ(parsed.commandLine.wavFile, c.wavFile);
     EXPECT_EQ(parsed.commandLine.timePoints, c.timePoints);
@@ -59,6 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-gfoo", "in.wav", "1"},
                   true,
                   with([](Settings& s) { s.ppmOutput = true; }),
+                  "in.wav",
+                  {"1"}},
+        ParseCase{"RefineTakesNoValue",
+                  {"-r", "-l", "1024", "in.wav", "1"},
+                  true,
+                  with([](Settings& s) {
+                    s.refineStarts = true;
+                    s.features.frameLength = 1024;
+                  }),
                   "in.wav",
                   {"1"}},
         ParseCase{"ValueNeverFromOwnArgument",

@@ -1,0 +1,97 @@
+#include "cli/start_refiner.h"
+
+#include <algorithm>
+#include <fstream>
+#include <span>
+#include <utility>
+#include <variant>
+
+#include "common/run_failure.h"
+#include "common/sample_rate.h"
+#include "refine/refine_onset.h"
+#include "tools/wav/wav_file.h"
+
+namespace vowelstart {
+namespace {
+
+using Range = std::pair<std::int64_t, std::int64_t>;  // [first, end) in samples
+
+// The samples a point's start can need: its start lies within the wide
+// search range, (searchRange1 + 1) frames before the point to searchRange1
+// after it, and the refinement reaches past either end.
+Range neededBy(double pointSec, const Settings& settings) {
+  const double frameSec = static_cast<double>(settings.features.framePeriod) / SAMPLE_RATE;
+  const double range1 = static_cast<double>(settings.search.searchRange1);
+  const SampleSpan earliest = refineSpan(pointSec - (range1 + 1) * frameSec, pointSec);
+  const SampleSpan latest = refineSpan(pointSec + range1 * frameSec, pointSec);
+  return {std::max<std::int64_t>(earliest.first, 0), latest.end};
+}
+
+// The ranges in order, overlapping ones merged.
+std::vector<Range> merged(std::vector<Range> ranges) {
+  std::sort(ranges.begin(), ranges.end());
+  std::vector<Range> result;
+  for (const Range& range : ranges) {
+    if (range.second <= range.first) continue;
+    if (!result.empty() && range.first <= result.back().second) {
+      result.back().second = std::max(result.back().second, range.second);
+    } else {
+      result.push_back(range);
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+StartRefiner::StartRefiner(const std::string& wavFile, const std::vector<double>& pointsSec,
+                           const Settings& settings) {
+  std::vector<Range> ranges;
+  for (double pointSec : pointsSec) ranges.push_back(neededBy(pointSec, settings));
+  ranges = merged(std::move(ranges));
+  for (const Range& range : ranges) stretches_.push_back({range.first, {}});
+
+  const auto fail = [&](const std::string& why) {
+    return RunFailure("StartRefiner(): cannot read the samples of " + wavFile + " for -r: " + why);
+  };
+  std::ifstream in(wavFile, std::ios::binary);
+  if (!in) throw fail("cannot open it");
+  const auto header = wav::readWavHeader(in);
+  if (const auto* error = std::get_if<wav::WavError>(&header)) throw fail(error->message);
+  wav::WavChannelReader reader(in, std::get<wav::WavHeader>(header), 0);
+  std::vector<float> block;
+  std::int64_t blockFirst = 0;
+  std::size_t next = 0;  // the first stretch not yet complete
+  while (next < stretches_.size()) {
+    const std::size_t count = reader.readBlock(block);
+    if (count == 0) break;
+    const std::int64_t blockEnd = blockFirst + static_cast<std::int64_t>(count);
+    for (std::size_t i = next; i < stretches_.size() && ranges[i].first < blockEnd; ++i) {
+      const std::int64_t from = std::max(ranges[i].first, blockFirst);
+      const std::int64_t to = std::min(ranges[i].second, blockEnd);
+      if (from < to)
+        stretches_[i].samples.insert(stretches_[i].samples.end(),
+                                     block.begin() + (from - blockFirst),
+                                     block.begin() + (to - blockFirst));
+    }
+    while (next < stretches_.size() && ranges[next].second <= blockEnd) ++next;
+    blockFirst = blockEnd;
+  }
+  if (reader.readFailed()) throw fail("a read error");
+}
+
+double StartRefiner::refine(double startSec, double pointSec) const {
+  const SampleSpan span = refineSpan(startSec, pointSec);
+  for (const Stretch& stretch : stretches_) {
+    const auto stretchEnd = stretch.first + static_cast<std::int64_t>(stretch.samples.size());
+    if (span.end <= stretch.first || span.first >= stretchEnd) continue;
+    const std::int64_t first = std::max(span.first, stretch.first);
+    const std::int64_t end = std::min(span.end, stretchEnd);
+    const std::span<const float> samples(stretch.samples.data() + (first - stretch.first),
+                                         static_cast<std::size_t>(end - first));
+    return refineOnset(samples, first, startSec, pointSec);
+  }
+  return startSec;  // no sample of the recording around it
+}
+
+}  // namespace vowelstart

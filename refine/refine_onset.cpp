@@ -1,0 +1,246 @@
+#include "refine/refine_onset.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace vowelstart {
+namespace {
+
+constexpr std::ptrdiff_t LOW_BAND_WIDTH = 32;  // samples averaged: first null at 1378 Hz
+constexpr std::ptrdiff_t DECIMATION = 2;       // voicing: pairs of samples averaged
+constexpr double FRAME_STEP_MS = 1.0;
+constexpr double FRAME_MS = 20.0;      // energy and voicing window
+constexpr double REFERENCE_MS = 20.0;  // the vowel's energy: this around the point
+constexpr double LOWEST_PITCH_HZ = 80.0;
+constexpr double HIGHEST_PITCH_HZ = 400.0;
+constexpr double SPAN_BEFORE_MS = 150.0;  // refineSpan: before the start...
+constexpr double SPAN_AFTER_MS = 15.0;    // ...and after the point
+
+std::ptrdiff_t samplesOf(double ms, double sampleRate) {
+  return static_cast<std::ptrdiff_t>(std::lround(ms * sampleRate / 1000.0));
+}
+
+double fromDb(double db) { return std::pow(10.0, db / 10.0); }
+
+// Sums of squares over any span of a signal, from prefix sums.
+class Energy {
+ public:
+  explicit Energy(const std::vector<double>& signal) : prefix_(signal.size() + 1, 0.0) {
+    for (std::size_t i = 0; i < signal.size(); ++i)
+      prefix_[i + 1] = prefix_[i] + signal[i] * signal[i];
+  }
+  // Mean square over [first, end), cut to the signal; 0 for an empty span.
+  double mean(std::ptrdiff_t first, std::ptrdiff_t end) const {
+    const auto size = static_cast<std::ptrdiff_t>(prefix_.size()) - 1;
+    first = std::clamp<std::ptrdiff_t>(first, 0, size);
+    end = std::clamp<std::ptrdiff_t>(end, first, size);
+    if (end == first) return 0.0;
+    return (prefix_[static_cast<std::size_t>(end)] - prefix_[static_cast<std::size_t>(first)]) /
+           static_cast<double>(end - first);
+  }
+
+ private:
+  std::vector<double> prefix_;
+};
+
+// Stage 1: a centred moving average of LOW_BAND_WIDTH samples.
+std::vector<double> lowBand(std::span<const float> samples) {
+  const auto count = static_cast<std::ptrdiff_t>(samples.size());
+  std::vector<double> prefix(samples.size() + 1, 0.0);
+  for (std::size_t i = 0; i < samples.size(); ++i) prefix[i + 1] = prefix[i] + samples[i];
+  std::vector<double> low(samples.size());
+  for (std::ptrdiff_t i = 0; i < count; ++i) {
+    const std::ptrdiff_t first = std::max<std::ptrdiff_t>(i - LOW_BAND_WIDTH / 2, 0);
+    const std::ptrdiff_t end = std::min(first + LOW_BAND_WIDTH, count);
+    low[static_cast<std::size_t>(i)] =
+        (prefix[static_cast<std::size_t>(end)] - prefix[static_cast<std::size_t>(first)]) /
+        static_cast<double>(end - first);
+  }
+  return low;
+}
+
+struct Frame {
+  std::ptrdiff_t centre = 0;  // sample of the stretch
+  double energy = 0.0;        // mean square of the low band over FRAME_MS
+  double voicing = 0.0;       // largest normalised autocorrelation, -1..1
+  std::ptrdiff_t period = 0;  // the lag it was found at, in samples
+};
+
+// The largest normalised autocorrelation of the window of `decimated` that
+// ends at `end`, against itself shifted back by each lag in [minLag, maxLag],
+// and that lag.
+std::pair<double, std::ptrdiff_t> voicingAt(const std::vector<double>& decimated,
+                                            std::ptrdiff_t end, std::ptrdiff_t length,
+                                            std::ptrdiff_t minLag, std::ptrdiff_t maxLag) {
+  const std::ptrdiff_t first = end - length;
+  double best = -1.0;
+  std::ptrdiff_t bestLag = maxLag;
+  for (std::ptrdiff_t lag = minLag; lag <= maxLag; ++lag) {
+    double product = 0.0, now = 0.0, before = 0.0;
+    for (std::ptrdiff_t i = first; i < end; ++i) {
+      const double a = decimated[static_cast<std::size_t>(i)];
+      const double b = decimated[static_cast<std::size_t>(i - lag)];
+      product += a * b;
+      now += a * a;
+      before += b * b;
+    }
+    // Normalised by the mean of the two energies, not their geometric mean,
+    // so that a window half in silence is not taken for a periodic one.
+    if (now + before > 0.0 && 2 * product / (now + before) > best) {
+      best = 2 * product / (now + before);
+      bestLag = lag;
+    }
+  }
+  return {best, bestLag};
+}
+
+// Stage 2: a frame every FRAME_STEP_MS whose windows (the voicing's reaching
+// a longest period further back) lie inside the stretch. Voicing is found on
+// the whole band, where aspiration and frication are plainly aperiodic.
+std::vector<Frame> analyseFrames(std::span<const float> samples, const Energy& energy,
+                                 const RefineParameters& parameters) {
+  const double rate = parameters.sampleRate;
+  const double decimatedRate = rate / DECIMATION;
+  const std::ptrdiff_t half = samplesOf(FRAME_MS / 2, rate);
+  const auto minLag = static_cast<std::ptrdiff_t>(std::lround(decimatedRate / HIGHEST_PITCH_HZ));
+  const auto maxLag = static_cast<std::ptrdiff_t>(std::lround(decimatedRate / LOWEST_PITCH_HZ));
+  const std::ptrdiff_t length = 2 * half / DECIMATION;
+
+  std::vector<double> decimated;
+  for (std::size_t i = 0; i + 1 < samples.size(); i += DECIMATION)
+    decimated.push_back((static_cast<double>(samples[i]) + samples[i + 1]) / 2);
+  const auto decimatedCount = static_cast<std::ptrdiff_t>(decimated.size());
+
+  std::vector<Frame> frames;
+  const double step = FRAME_STEP_MS * rate / 1000.0;
+  const std::ptrdiff_t firstCentre = half + maxLag * DECIMATION;
+  for (std::ptrdiff_t k = 0;; ++k) {
+    const std::ptrdiff_t centre =
+        firstCentre + static_cast<std::ptrdiff_t>(std::lround(static_cast<double>(k) * step));
+    const std::ptrdiff_t decimatedEnd = (centre + half) / DECIMATION;
+    if (decimatedEnd > decimatedCount) break;
+    const auto [voicing, lag] = voicingAt(decimated, decimatedEnd, length, minLag, maxLag);
+    frames.push_back(
+        {centre, energy.mean(centre - half, centre + half), voicing, lag * DECIMATION});
+  }
+  return frames;
+}
+
+struct VoicedRun {
+  std::size_t first = 0;          // the run's first frame
+  std::size_t unvoicedFirst = 0;  // the first frame of the unvoiced stretch before it
+};
+
+// Stage 3: the run of the vowel's frames around the point and the unvoiced
+// stretch before it; nothing when the point's frame is not the vowel's, when
+// the run reaches too near the stretch's first frame to tell, or when the
+// frames before the run are not all unvoiced for minUnvoicedMs.
+std::optional<VoicedRun> findVoicedRun(const std::vector<Frame>& frames, std::ptrdiff_t point,
+                                       double reference, const RefineParameters& parameters) {
+  const double loud = reference * fromDb(-parameters.runDropDb);
+  const double silent = reference * fromDb(-parameters.silenceDropDb);
+  // Within a few dB of the vowel a frame is the vowel's however periodic it
+  // looks: a diphone join or a jump in pitch can spoil a window's periodicity.
+  const double vowelLike = reference * fromDb(-parameters.vowelDropDb);
+  const auto isLoudVoiced = [&](const Frame& frame) {
+    return frame.energy >= vowelLike ||
+           (frame.energy >= loud && frame.voicing >= parameters.voicedCorrelation);
+  };
+  // Before the run, a frame is unvoiced when it is silent, or neither clearly
+  // periodic nor near the vowel's loudness (a diphone join or a glottal
+  // irregularity can make a nasal look aperiodic, never as quiet as noise).
+  const double noisy = reference * fromDb(-parameters.unvoicedDropDb);
+  const auto isUnvoiced = [&](const Frame& frame) {
+    return frame.energy < silent ||
+           (frame.energy < noisy && frame.voicing < parameters.consonantCorrelation);
+  };
+  std::size_t at = 0;
+  while (at + 1 < frames.size() && frames[at + 1].centre <= point) ++at;
+  if (!isLoudVoiced(frames[at])) return std::nullopt;
+  while (at > 0 && isLoudVoiced(frames[at - 1])) --at;
+  // The frames whose windows straddle the run's first are left out; the
+  // minUnvoicedMs before them must all be unvoiced.
+  const auto straddling = static_cast<std::size_t>(FRAME_MS / 2 / FRAME_STEP_MS);
+  const auto unvoicedFrames = static_cast<std::size_t>(parameters.minUnvoicedMs / FRAME_STEP_MS);
+  if (at < straddling + unvoicedFrames) return std::nullopt;
+  VoicedRun run{at, at - straddling};
+  for (std::size_t k = run.unvoicedFirst - unvoicedFrames; k < run.unvoicedFirst; ++k) {
+    if (!isUnvoiced(frames[k])) return std::nullopt;
+  }
+  while (run.unvoicedFirst > 0 && isUnvoiced(frames[run.unvoicedFirst - 1])) --run.unvoicedFirst;
+  return run;
+}
+
+// Whether the MFCC start lies in the unvoiced stretch before the run or at
+// most nearMs into the run.
+bool startIsNextToRun(const std::vector<Frame>& frames, const VoicedRun& run, std::ptrdiff_t start,
+                      const RefineParameters& parameters) {
+  const std::ptrdiff_t unvoicedStart =
+      run.unvoicedFirst == 0 ? std::ptrdiff_t{0} : frames[run.unvoicedFirst].centre;
+  return start >= unvoicedStart &&
+         start <= frames[run.first].centre + samplesOf(parameters.nearMs, parameters.sampleRate);
+}
+
+// Stage 4: the first sample from `from` on whose low-band energy over one
+// period of the vowel (centred) reaches `loud`; `fallback` when none before
+// `until` does. Over a whole period the energy of a periodic sound is
+// steady, so the crossing marks where the periods begin, not one pulse.
+std::ptrdiff_t firstLoudSample(const Energy& energy, std::ptrdiff_t from, std::ptrdiff_t until,
+                               std::ptrdiff_t period, double loud, std::ptrdiff_t fallback) {
+  const std::ptrdiff_t half = std::max<std::ptrdiff_t>(period / 2, 1);
+  for (std::ptrdiff_t n = from; n < until; ++n) {
+    if (energy.mean(n - half, n - half + period) >= loud) return n;
+  }
+  return fallback;
+}
+
+}  // namespace
+
+SampleSpan refineSpan(double startSec, double pointSec, const RefineParameters& parameters) {
+  const double rate = parameters.sampleRate;
+  const auto sample = [&](double seconds) {
+    return static_cast<std::int64_t>(std::floor(seconds * rate));
+  };
+  return {sample(std::min(startSec, pointSec) - SPAN_BEFORE_MS / 1000.0),
+          sample(std::max(startSec, pointSec) + SPAN_AFTER_MS / 1000.0) + 1};
+}
+
+double refineOnset(std::span<const float> samples, std::int64_t firstSampleIndex, double startSec,
+                   double pointSec, const RefineParameters& parameters) {
+  const double rate = parameters.sampleRate;
+  const std::vector<double> low = lowBand(samples);
+  const Energy energy(low);
+  const std::vector<Frame> frames = analyseFrames(samples, energy, parameters);
+  if (frames.empty()) return startSec;
+
+  const auto local = [&](double seconds) {
+    return static_cast<std::ptrdiff_t>(std::llround(seconds * rate) - firstSampleIndex);
+  };
+  const std::ptrdiff_t point = local(pointSec);
+  const std::ptrdiff_t start = local(startSec);
+  const std::ptrdiff_t referenceHalf = samplesOf(REFERENCE_MS / 2, rate);
+  const double reference = energy.mean(point - referenceHalf, point + referenceHalf);
+  if (!(reference > 0.0)) return startSec;
+
+  const std::optional<VoicedRun> run = findVoicedRun(frames, point, reference, parameters);
+  if (!run) return startSec;
+  std::size_t pointFrame = run->first;
+  while (pointFrame + 1 < frames.size() && frames[pointFrame + 1].centre <= point) ++pointFrame;
+  if (!startIsNextToRun(frames, *run, start, parameters)) return startSec;
+
+  const std::ptrdiff_t runStart = frames[run->first].centre;
+  const std::ptrdiff_t unvoicedStart =
+      run->unvoicedFirst == 0 ? std::ptrdiff_t{0} : frames[run->unvoicedFirst].centre;
+  const std::ptrdiff_t from =
+      std::max(runStart - samplesOf(parameters.onsetSearchMs, rate), unvoicedStart);
+  const std::ptrdiff_t onset =
+      firstLoudSample(energy, from, std::max(point, from), frames[pointFrame].period,
+                      reference * fromDb(-parameters.onsetDropDb), runStart);
+  return static_cast<double>(firstSampleIndex + onset) / rate;
+}
+
+}  // namespace vowelstart

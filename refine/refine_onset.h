@@ -1,0 +1,91 @@
+// Moving a vowel start found by the MFCC search to where the vowel begins,
+// when the vowel begins abruptly.
+//
+// The MFCC search places a start to the frame (256 samples, 5.8 ms, by
+// default), from frames up to 93 ms long: after silence, aspiration or
+// frication it can land inside that stretch or a little after the vowel's
+// first periods. There the vowel's start is plain in the signal: the first
+// sample where loud, periodic sound begins after an unvoiced stretch.
+// Elsewhere (after a nasal, an approximant, a voiced fricative) voicing runs
+// on from the consonant into the vowel, the signal shows no such edge, and
+// the MFCC start is kept.
+//
+// refineOnset works in four stages, on a stretch of samples that reaches
+// from 150 ms before the MFCC start to 15 ms after the point (refineSpan):
+//   1. lowBand: the signal below about 1 kHz (a 32-sample moving average,
+//      first null at 1378 Hz), which holds voicing and the first formant but
+//      little of the noise of aspiration and frication. Its energy over the
+//      20 ms around the point is the vowel's energy; every level below is
+//      relative to it.
+//   2. analyseFrames: every 1 ms, the low band's energy over 20 ms and the
+//      voicing: the largest normalised autocorrelation of the signal (pairs
+//      of samples averaged) at a lag of 2.5 to 12.5 ms (80 to 400 Hz).
+//   3. findVoicedRun: back from the point's frame, the run of frames that
+//      belong to the vowel: within vowelDropDb of its energy, or within
+//      runDropDb and voiced (voicedCorrelation). Before the run, leaving out
+//      the 10 ms of frames whose windows straddle its first, there must be
+//      minUnvoicedMs of unvoiced frames: silent (silenceDropDb down), or
+//      quieter than unvoicedDropDb and not clearly periodic
+//      (consonantCorrelation). A nasal or a voiced fricative before the vowel
+//      fails this, and the start is kept. The start moves only when it lies
+//      in the unvoiced stretch or at most nearMs into the run.
+//   4. firstLoudSample: from onsetSearchMs before the run's first frame, the
+//      first sample around which the low band's energy over one period of the
+//      vowel (the lag found at the point) reaches onsetDropDb below the
+//      vowel's: the start, to the sample.
+//
+// Example (the unit tests' first case): 0.2 s of silence, then a vowel of
+// 150 Hz harmonics; the MFCC start 25 ms before the vowel, the point 150 ms
+// into it. The frames from a few ms into the vowel on are loud and voiced
+// (the run); before it, beyond the 10 ms of frames that straddle the vowel's
+// first samples, the frames are silent, so the start lies in an unvoiced
+// stretch and moves. The energy over one period (6.7 ms, 294 samples)
+// centred on a sample reaches 12 dB below the vowel's when a sixteenth of
+// the window holds vowel: 0.44 periods, 3.0 ms, before the vowel's first
+// sample (the low band's 32-sample average spreads its edge by 16 samples).
+// On synthetic speech, whose vowels rise over their first periods, the same
+// rule lands a median of about a millisecond before the labelled onset
+// (docs/accuracy.md).
+//
+// Everything is computed in double from the float samples, in a fixed order:
+// the same samples give the same start on every run.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace vowelstart {
+
+// The defaults were chosen on our synthetic corpora (docs/accuracy.md).
+struct RefineParameters {
+  double sampleRate = 44100.0;        // Hz
+  double vowelDropDb = 6.0;           // the run: frames this close to the vowel's energy,
+  double runDropDb = 10.0;            //   or this close and voiced at
+  double voicedCorrelation = 0.4;     //   this normalised autocorrelation
+  double silenceDropDb = 50.0;        // before the run: silent this far below the vowel,
+  double unvoicedDropDb = 12.0;       //   unvoiced this far below and not periodic at
+  double consonantCorrelation = 0.7;  //   this normalised autocorrelation,
+  double minUnvoicedMs = 10.0;        //   for at least this long
+  double nearMs = 25.0;               // a start this far into the run still moves
+  double onsetSearchMs = 15.0;  // the first loud sample is looked for from this before the run
+  double onsetDropDb = 12.0;    // a sample is loud within this of the vowel's energy
+};
+
+// The samples refineOnset needs: [first, end) in samples of the recording.
+// The caller cuts it to the recording; refineOnset copes with a stretch that
+// is shorter at either end (it then keeps the start where it cannot tell).
+struct SampleSpan {
+  std::int64_t first = 0;
+  std::int64_t end = 0;
+};
+SampleSpan refineSpan(double startSec, double pointSec, const RefineParameters& parameters = {});
+
+// The vowel start, in seconds: the MFCC start startSec moved to the vowel's
+// first loud sample where it lies in or next to an unvoiced stretch, else
+// startSec unchanged. samples[0] is sample firstSampleIndex of the recording
+// (on any scale: only ratios of energies count); pointSec is the point
+// inside the vowel that the search started from.
+double refineOnset(std::span<const float> samples, std::int64_t firstSampleIndex, double startSec,
+                   double pointSec, const RefineParameters& parameters = {});
+
+}  // namespace vowelstart

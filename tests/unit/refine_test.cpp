@@ -1,0 +1,137 @@
+// The onset refinement on small signals whose vowel starts are known exactly.
+#include "refine/refine_onset.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace vowelstart {
+namespace {
+
+constexpr double RATE = 44100.0;
+
+std::int64_t sampleAt(double seconds) { return std::llround(seconds * RATE); }
+
+// Appends `seconds` of a harmonic sound: `harmonics` multiples of pitchHz
+// with amplitudes amplitude / k, in phase from the sound's own start.
+void appendVoiced(std::vector<float>& signal, double seconds, double pitchHz, int harmonics,
+                  double amplitude) {
+  const std::int64_t count = sampleAt(seconds);
+  for (std::int64_t i = 0; i < count; ++i) {
+    double value = 0.0;
+    for (int k = 1; k <= harmonics; ++k)
+      value += std::sin(2 * std::numbers::pi * pitchHz * k * static_cast<double>(i) / RATE) / k;
+    signal.push_back(static_cast<float>(amplitude * value));
+  }
+}
+
+// Appends `seconds` of uniform white noise of the given peak (a fixed
+// generator, so every run sees the same samples); 0 gives silence.
+void appendNoise(std::vector<float>& signal, double seconds, double peak) {
+  std::uint32_t state = 12345;
+  const std::int64_t count = sampleAt(seconds);
+  for (std::int64_t i = 0; i < count; ++i) {
+    state = state * 1664525u + 1013904223u;
+    const double uniform = static_cast<double>(state) / 4294967296.0 * 2.0 - 1.0;
+    signal.push_back(static_cast<float>(peak * uniform));
+  }
+}
+
+struct RefineCase {
+  std::string name;
+  double beforeSeconds;       // the sound before the vowel, which starts here
+  double noisePeak;           // that sound: noise of this peak (0: silence)...
+  double consonantAmplitude;  // ...or, if above 0, a duller voiced sound first
+  double startOffsetMs;       // the MFCC start, from the vowel's first sample
+  bool moves;                 // whether the start should move to the vowel's first sample
+};
+
+// The vowel: 150 Hz, 10 harmonics, peaks near 16000 on the 16-bit scale.
+constexpr double VOWEL_AMPLITUDE = 5000.0;
+
+std::vector<float> signalOf(const RefineCase& testCase) {
+  std::vector<float> signal;
+  if (testCase.consonantAmplitude > 0) {
+    appendNoise(signal, 0.1, 0.0);
+    // A nasal-like sound: the vowel's pitch, little above the first harmonics.
+    appendVoiced(signal, testCase.beforeSeconds - 0.1, 150.0, 3, testCase.consonantAmplitude);
+  } else {
+    appendNoise(signal, testCase.beforeSeconds, testCase.noisePeak);
+  }
+  appendVoiced(signal, 0.3, 150.0, 10, VOWEL_AMPLITUDE);
+  appendNoise(signal, 0.1, 0.0);
+  return signal;
+}
+
+class Refine : public testing::TestWithParam<RefineCase> {};
+
+TEST_P(Refine, MovesTheStartOnlyWhereTheVowelStartsAbruptly) {
+  const RefineCase& testCase = GetParam();
+  const std::vector<float> signal = signalOf(testCase);
+  const double vowelSec = testCase.beforeSeconds;
+  const double startSec = vowelSec + testCase.startOffsetMs / 1000.0;
+  const double pointSec = vowelSec + 0.15;
+
+  // Given the stretch refineSpan asks for, cut to the signal.
+  const SampleSpan span = refineSpan(startSec, pointSec);
+  const std::int64_t first = std::max<std::int64_t>(span.first, 0);
+  const std::int64_t end =
+      std::min<std::int64_t>(span.end, static_cast<std::int64_t>(signal.size()));
+  ASSERT_LT(first, sampleAt(startSec));
+  ASSERT_GT(end, sampleAt(pointSec));
+  const std::span<const float> stretch(signal.data() + first,
+                                       static_cast<std::size_t>(end - first));
+  const double refined = refineOnset(stretch, first, startSec, pointSec);
+
+  if (testCase.moves) {
+    // A vowel at full strength from its first sample fills a sixteenth (12 dB)
+    // of the one-period window centred 0.44 periods before it: the start
+    // lands there, within half a period (3.3 ms at 150 Hz) before the vowel.
+    EXPECT_GE(refined, vowelSec - 0.5 / 150.0);
+    EXPECT_LE(refined, vowelSec);
+  } else {
+    EXPECT_EQ(refined, startSec);
+  }
+  // The same samples from another offset into the recording give the same
+  // start, shifted with them.
+  std::vector<float> shifted(441, 0.0f);
+  shifted.insert(shifted.end(), stretch.begin(), stretch.end());
+  EXPECT_NEAR(refineOnset(shifted, first - 441, startSec, pointSec), refined, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, Refine,
+    testing::Values(
+        // After silence: a start early in the silence and one late in the vowel move.
+        RefineCase{"SilenceThenVowelStartEarly", 0.2, 0.0, 0.0, -25.0, true},
+        RefineCase{"SilenceThenVowelStartLate", 0.2, 0.0, 0.0, 12.0, true},
+        // After noise (aspiration, frication) 30 dB below the vowel.
+        RefineCase{"NoiseThenVowelStartEarly", 0.2, 300.0, 0.0, -30.0, true},
+        RefineCase{"NoiseThenVowelStartLate", 0.2, 300.0, 0.0, 8.0, true},
+        // A start far into the vowel is not next to the unvoiced stretch.
+        RefineCase{"SilenceThenVowelStartFarIn", 0.2, 0.0, 0.0, 60.0, false},
+        // A voiced consonant 8 dB below the vowel, 80 ms long, then the vowel:
+        // the MFCC start at the boundary is kept, and so is one before it.
+        RefineCase{"VoicedConsonantThenVowel", 0.18, 0.0, 2000.0, 0.0, false},
+        RefineCase{"VoicedConsonantThenVowelStartEarly", 0.18, 0.0, 2000.0, -15.0, false}),
+    [](const testing::TestParamInfo<RefineCase>& info) { return info.param.name; });
+
+TEST(RefineEdges, AStartWithoutTheSamplesAroundItIsKept) {
+  std::vector<float> signal;
+  appendVoiced(signal, 0.3, 150.0, 10, VOWEL_AMPLITUDE);
+  // The vowel reaches the stretch's first sample: nothing shows where it began.
+  EXPECT_EQ(refineOnset(signal, 0, 0.05, 0.15), 0.05);
+  // Too few samples for a single frame, or none at all.
+  EXPECT_EQ(refineOnset(std::span<const float>(signal.data(), 100), 0, 0.001, 0.002), 0.001);
+  EXPECT_EQ(refineOnset({}, 0, 1.0, 1.2), 1.0);
+  // A point in silence has no vowel to measure.
+  std::vector<float> silence(sampleAt(0.4), 0.0f);
+  EXPECT_EQ(refineOnset(silence, 0, 0.2, 0.3), 0.2);
+}
+
+}  // namespace
+}  // namespace vowelstart
