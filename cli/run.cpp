@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "cli/start_refiner.h"
 #include "common/one_line.h"
 #include "common/run_failure.h"
 #include "core/find_vowel_start.h"
 #include "core/frame_time.h"
 #include "features/chain_source.h"
+#include "features/start_refiner.h"
 #include "features/termination.h"
 #include "features/tool_folder.h"
 #include "image/vote_marks.h"
@@ -129,7 +129,7 @@ SearchResult searchEveryPoint(const CommandLine& commandLine, const TimePoints& 
   const double recordingSec = frameToSeconds(frames.frameCount, frames.framePeriod);
   std::optional<StartRefiner> refiner;
   if (settings.refineStarts && !settings.ppmOutput)
-    refiner.emplace(commandLine.wavFile, points.seconds, settings);
+    refiner.emplace(commandLine.wavFile, points.seconds, settings.features, settings.search);
   SearchResult last;
   for (std::size_t i = 0; i < points.seconds.size(); ++i) {
     last = findVowelStart(points.seconds[i], frames, settings.search, scratch);

@@ -83,6 +83,10 @@ void parse(const std::vector<std::string>& args, ParsedCorpusOptions& parsed) {
       options.progress = ProgressMode::off;
       continue;
     }
+    if (arg == "-r") {
+      options.refine = true;
+      continue;
+    }
     if (arg == "--join") {
       options.join = true;
       continue;
@@ -198,6 +202,9 @@ void writeCorpusUsage(std::FILE* out, const std::string& programName) {
                "  -t coef    threshold coefficient (default: %g)\n"
                "  -s1 range  wide search range in frames (default: %d)\n"
                "  -s2 range  narrow search range in frames (default: %d)\n"
+               "  -r         where a start lies in or next to an unvoiced stretch (silence,\n"
+               "             aspiration, frication), move it to where voicing and the\n"
+               "             vowel's energy begin, to the sample (as vowelstart -r)\n"
                "  -d folder  make the features with the tools wavdump, frame, window and\n"
                "             mfcc in folder (default: in this process, with the same bits)\n"
                "\n"

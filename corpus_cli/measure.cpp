@@ -9,6 +9,7 @@
 #include "core/frame_time.h"
 #include "corpus/number.h"
 #include "features/chain_source.h"
+#include "features/start_refiner.h"
 
 namespace vowelstart {
 namespace {
@@ -42,11 +43,12 @@ std::string onsetText(double startSec) {
   return text;
 }
 
-Measurer::Measurer(const FeatureParams& features, const SearchParams& search,
+Measurer::Measurer(const FeatureParams& features, const SearchParams& search, bool refine,
                    std::optional<std::string> toolDir, const TerminationWatch* watch,
                    PartsRunner* runner)
     : features_(features),
       search_(search),
+      refine_(refine),
       toolDir_(std::move(toolDir)),
       watch_(watch),
       runner_(runner),
@@ -94,8 +96,16 @@ std::vector<std::optional<double>> Measurer::measure(corpus::RecordingRows& reco
   if (!pending) return starts;
 
   MFCCFrames frames;
+  std::optional<StartRefiner> refiner;
   try {
     frames = makeFrames(recording.wav);
+    if (refine_) {
+      std::vector<double> points;
+      for (const VowelRow& row : recording.rows) {
+        if (row.status == RowStatus::Pending) points.push_back(*row.point);
+      }
+      refiner.emplace(recording.wav, points, features_, search_);
+    }
   } catch (const RunFailure& failure) {
     for (VowelRow& row : recording.rows) {
       if (row.status == RowStatus::Pending) fail(row, failure.what());
@@ -104,8 +114,13 @@ std::vector<std::optional<double>> Measurer::measure(corpus::RecordingRows& reco
   }
   const auto measureRows = [&](Measurer& worker, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
-      if (recording.rows[i].status == RowStatus::Pending)
-        starts[i] = worker.measureRow(frames, recording.rows[i]);
+      VowelRow& row = recording.rows[i];
+      if (row.status != RowStatus::Pending) continue;
+      starts[i] = worker.measureRow(frames, row);
+      if (refiner && starts[i]) {
+        starts[i] = refiner->refine(*starts[i], *row.point);
+        row.onset = onsetText(*starts[i]);
+      }
     }
   };
   const std::size_t count = recording.rows.size();

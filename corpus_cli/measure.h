@@ -40,13 +40,14 @@ class Measurer {
   // parameters at all (a frame length the tools refuse, say). With a
   // runner, a long recording's frames are made in parts, and many points
   // are searched in parts, by all the workers.
-  Measurer(const FeatureParams& features, const SearchParams& search,
+  Measurer(const FeatureParams& features, const SearchParams& search, bool refine,
            std::optional<std::string> toolDir, const TerminationWatch* watch,
            PartsRunner* runner = nullptr);
 
   // Fills every pending row of `recording` with its onset, the text
-  // vowelstart prints for that point ("%f" of the start in seconds), or with
-  // an error: the recording cannot be read, or the point lies outside it.
+  // vowelstart prints for that point ("%f" of the start in seconds, with -r
+  // refined as vowelstart -r refines it), or with an error: the recording
+  // cannot be read, or the point lies outside it.
   // Gives each row's start in seconds, for the rows measured. Throws
   // Interrupted when the watch caught a termination signal.
   std::vector<std::optional<double>> measure(corpus::RecordingRows& recording);
@@ -58,6 +59,7 @@ class Measurer {
 
   FeatureParams features_;
   SearchParams search_;
+  bool refine_;
   std::optional<std::string> toolDir_;
   const TerminationWatch* watch_;
   PartsRunner* runner_;

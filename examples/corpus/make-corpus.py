@@ -44,7 +44,7 @@ sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
 sys.path.insert(0, str(HERE.parent.parent / "bench" / "corpus"))
 import make_corpus  # noqa: E402  (the synthesis, resampling and onset checks)
 
-SYNTH_RATE = make_corpus.SYNTH_RATE
+SYNTH_RATE = make_corpus.VOICES["espeak"]["low"][1]  # espeak-ng speaks at 22050 Hz
 WAV_RATE = make_corpus.WAV_RATE
 RATE_WPM = 160
 LEAD_SECONDS = make_corpus.LEAD_SECONDS
@@ -128,7 +128,7 @@ class Word:
 def transcribe(voice, text):
     """espeak-ng's own transcription of `text`: per word, [(mnemonic, stress)]
     with the pauses left out."""
-    result = subprocess.run(["espeak-ng", "-q", "-x", "-v", make_corpus.VOICES[voice], "-s",
+    result = subprocess.run(["espeak-ng", "-q", "-x", "-v", make_corpus.VOICES["espeak"][voice][0], "-s",
                              str(RATE_WPM), text], capture_output=True, text=True, check=True)
     names = sorted(list(PHONES) + ["_:", "_!", "_"], key=len, reverse=True)
     words = []
@@ -155,7 +155,9 @@ def transcribe(voice, text):
 def speak(events_program, example, text, offset, folder):
     """Synthesises one text; returns (its samples as bytes, its words with phones
     placed at `offset` + the sample where espeak-ng starts them)."""
-    audio, events = make_corpus.synthesise(events_program, example.voice, RATE_WPM, text, folder)
+    speaker = make_corpus.Recording(name=example.path, source="espeak", voice=example.voice,
+                                    style="isolated", speed=str(RATE_WPM), texts=())
+    audio, events = make_corpus.synthesise_espeak(events_program, speaker, text, folder)
     samples = memoryview(audio).cast("h")
     for _, name in events:
         if not is_pause(name) and name not in PHONES:
@@ -375,7 +377,7 @@ def make_recording(events_program, example, outdir, scratch, scripts):
     wav.parent.mkdir(parents=True, exist_ok=True)
     raw = Path(scratch) / "recording.raw"
     raw.write_bytes(audio)
-    make_corpus.resample(raw, wav)
+    make_corpus.resample(raw, SYNTH_RATE, wav)
     with wave.open(str(wav), "rb") as file:
         frames = file.getnframes()
     if frames != 2 * total:
@@ -431,11 +433,12 @@ def make_recording(events_program, example, outdir, scratch, scripts):
 
     vowels = [(phones[i - 1].mnemonic if i > 0 and phones[i - 1].end == p.start else None, p)
               for i, p in enumerate(phones) if is_vowel(p.mnemonic)]
-    rises, problems = make_corpus.check_onsets(
+    rises, unconfirmed, problems = make_corpus.check_onsets(
         wav, [(p.start / SYNTH_RATE, (p.start + p.end) / 2 / SYNTH_RATE) for _, p in vowels],
         [make_corpus.context_of(previous) for previous, _ in vowels])
-    if problems:
-        fail("; ".join(problems))
+    # Every onset after an abrupt sound must be confirmed here: none is left out.
+    if problems or unconfirmed:
+        fail("; ".join(problems + list(unconfirmed.values())))
     return [p for _, p in vowels], grid
 
 

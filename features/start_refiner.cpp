@@ -1,4 +1,4 @@
-#include "cli/start_refiner.h"
+#include "features/start_refiner.h"
 
 #include <algorithm>
 #include <fstream>
@@ -19,9 +19,9 @@ using Range = std::pair<std::int64_t, std::int64_t>;  // [first, end) in samples
 // The samples a point's start can need: its start lies within the wide
 // search range, (searchRange1 + 1) frames before the point to searchRange1
 // after it, and the refinement reaches past either end.
-Range neededBy(double pointSec, const Settings& settings) {
-  const double frameSec = static_cast<double>(settings.features.framePeriod) / SAMPLE_RATE;
-  const double range1 = static_cast<double>(settings.search.searchRange1);
+Range neededBy(double pointSec, const FeatureParams& features, const SearchParams& search) {
+  const double frameSec = static_cast<double>(features.framePeriod) / SAMPLE_RATE;
+  const double range1 = static_cast<double>(search.searchRange1);
   const SampleSpan earliest = refineSpan(pointSec - (range1 + 1) * frameSec, pointSec);
   const SampleSpan latest = refineSpan(pointSec + range1 * frameSec, pointSec);
   return {std::max<std::int64_t>(earliest.first, 0), latest.end};
@@ -45,9 +45,9 @@ std::vector<Range> merged(std::vector<Range> ranges) {
 }  // namespace
 
 StartRefiner::StartRefiner(const std::string& wavFile, const std::vector<double>& pointsSec,
-                           const Settings& settings) {
+                           const FeatureParams& features, const SearchParams& search) {
   std::vector<Range> ranges;
-  for (double pointSec : pointsSec) ranges.push_back(neededBy(pointSec, settings));
+  for (double pointSec : pointsSec) ranges.push_back(neededBy(pointSec, features, search));
   ranges = merged(std::move(ranges));
   for (const Range& range : ranges) stretches_.push_back({range.first, {}});
 

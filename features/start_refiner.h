@@ -1,12 +1,13 @@
-// -r: the found starts moved by the onset refinement (refine/), on samples
-// read from the recording with the WAV reader the tools share.
+// The found starts moved by the onset refinement (refine/, the option -r of
+// both programs), on samples read from the recording with the WAV reader the
+// tools share.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "cli/settings.h"
+#include "core/parameters.h"
 
 namespace vowelstart {
 
@@ -17,7 +18,7 @@ class StartRefiner {
   // so that refining can no longer fail once results are printed. Throws
   // RunFailure when the recording cannot be read.
   StartRefiner(const std::string& wavFile, const std::vector<double>& pointsSec,
-               const Settings& settings);
+               const FeatureParams& features, const SearchParams& search);
 
   // The refined start for a start found from a point given to the constructor.
   double refine(double startSec, double pointSec) const;
