@@ -202,7 +202,7 @@ done <"$list"
 XARGS_LINE = r"""
 program="$1" list="$2" out="$3" one="$4"
 while read -r wav points; do printf '%s\0%s\0' "$points" "$wav"; done <"$list" |
-  xargs -0 -n 2 -P 2 sh -c 'POINTS="$1" exec bash "$0" "$2" "$3"' "$one" "$program" >"$out"
+  xargs -0 -n 2 -P 2 sh -c 'POINTS="$2" exec bash "$0" "$1" "$3"' "$one" "$program" >"$out"
 """
 
 
@@ -232,18 +232,20 @@ def loop_onsets(path):
 def costs(bin_dir, long_wav, folder):
     """One frame's cost (reading, window and MFCC) and one point's search in
     this process, in microseconds: vowelstart-corpus -j 1 on the long
-    recording with no vowel marked, and with its 2,000 (fastest of 3)."""
+    recording with one vowel marked, and with its 2,000 (fastest of 3)."""
     folder.mkdir(exist_ok=True)
     bare = folder / long_wav.name
     if not bare.exists():
         os.link(long_wav, bare)
-    bare.with_suffix(".TextGrid").write_text(
-        long_wav.with_suffix(".TextGrid").read_text().replace('"AH1"', '"x"'))
+    grid = long_wav.with_suffix(".TextGrid").read_text()
+    first = grid.index('"AH1"') + len('"AH1"')
+    bare.with_suffix(".TextGrid").write_text(grid[:first] + grid[first:].replace('"AH1"', '"x"'))
     command = [str(bin_dir / "vowelstart-corpus"), "-j", "1", "--no-progress"]
-    frames_only = min(timed(command + [str(bare)])[0] for _ in range(3))
+    one_point = min(timed(command + [str(bare)])[0] for _ in range(3))
     with_points = min(timed(command + [str(long_wav)])[0] for _ in range(3))
     frames = -(-LONG_MINUTES * 60 * WAV_RATE // 256)
-    return frames_only / frames * 1e6, max(with_points - frames_only, 0.0) / LONG_POINTS * 1e6
+    return (one_point / frames * 1e6,
+            max(with_points - one_point, 0.0) / (LONG_POINTS - 1) * 1e6)
 
 
 def main():
@@ -318,6 +320,9 @@ def run(bin_dir, work, args):
     timed(ways["README loop"])
     if loop_onsets(loop_table) != corpus_onsets:
         die("the README loop's onsets are not the corpus program's")
+    timed(ways["README loop, xargs -P 2"])
+    if sorted(loop_onsets(loop_table)) != sorted(corpus_onsets):
+        die("the README loop through xargs does not give the corpus program's onsets")
     with open(work / "long-chain.txt", "w") as out:
         timed(long_ways["vowelstart (chain)"], stdout=out)
     timed(long_ways["corpus -j 2"])

@@ -447,8 +447,9 @@ int run(const std::vector<std::string>& args, bool outputWasClosed) {
     const TerminationWatch watch;
     table.write(tableHeader(work.extraColumns));
     Workers workers(options, work, watch);
-    const unsigned processors = options.jobs > 0 ? options.jobs : usableProcessors();
-    workers.start(static_cast<unsigned>(std::clamp<std::size_t>(work.size(), 1, processors)));
+    // As many workers as processors, even for fewer recordings: one long
+    // recording's parts keep them all busy.
+    workers.start(options.jobs > 0 ? options.jobs : usableProcessors());
     for (std::size_t i = 0; i < work.size(); ++i) {
       std::optional<Outcome> outcome = workers.take(i);
       if (!outcome) break;
