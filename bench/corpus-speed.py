@@ -361,8 +361,8 @@ def run(bin_dir, work, args):
     print(f"\n-j 2 against -j 1: {median['corpus -j 1'] / median['corpus -j 2']:.2f}x.")
     print(f"Floor: ({frames_short} frames x {frame_us:.1f} us + {points_short} points x "
           f"{point_us:.0f} us) / 2 cores = {floor:.2f} s (one frame's reading, window and MFCC "
-          f"and one point's search, timed in this process); -j 2 takes "
-          f"{median['corpus -j 2'] / floor:.2f}x the floor.")
+          f"and one point's search, timed in this process; a search too short to tell from "
+          f"the noise shows as 0); -j 2 takes {median['corpus -j 2'] / floor:.2f}x the floor.")
 
     long_median = {name: statistics.median(values) for name, values in long_times.items()}
     frames_long = -(-LONG_MINUTES * 60 * WAV_RATE // 256)
