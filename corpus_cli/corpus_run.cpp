@@ -129,8 +129,10 @@ void writeCopy(const CorpusOptions& options, RecordingRows& rows,
     corpus::TextGrid copy = *rows.grid;
     const std::size_t merged = corpus::addPointTier(copy, std::move(points), options.onsetTier);
     if (merged > 0)
-      outcome.problems.push_back("warning: " + path + ": " + std::to_string(merged) +
-                                 " onsets fell on the time of another and share its point");
+      outcome.problems.push_back(
+          "warning: " + path + ": " + std::to_string(merged) +
+          (merged == 1 ? " onset fell on the time of another and shares its point"
+                       : " onsets fell on the times of others and share their points"));
     std::error_code ignored;
     std::filesystem::create_directories(corpus::pathFromUtf8(path).parent_path(), ignored);
     corpus::writeTextGrid(path, copy);
