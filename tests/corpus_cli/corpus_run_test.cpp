@@ -277,8 +277,10 @@ TEST(CorpusProgress, ALineInPlaceOnlyWhereAskedOrOnATerminal) {
   const ProcessRun shown = runProcess(kProgram, {"--progress", corpus.root().string()});
   EXPECT_EQ(shown.out, quiet.out);
   EXPECT_THAT(quiet.err, ::testing::Not(HasSubstr("\r")));
-  EXPECT_THAT(shown.err,
-              HasSubstr("\r2/2 recordings, 12 vowels, 0 failed, 0:00 elapsed, 0:00 left"));
+  // The last drawing holds every count and ends the line; the times are
+  // whatever the run took.
+  EXPECT_THAT(shown.err, ::testing::ContainsRegex("\r2/2 recordings, 12 vowels, 0 failed, "
+                                                  "[0-9]+:[0-9][0-9] elapsed, 0:00 left\n"));
 }
 
 // --- the order, whatever the workers -----------------------------------------
