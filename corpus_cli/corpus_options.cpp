@@ -1,10 +1,9 @@
 #include "corpus_cli/corpus_options.h"
 
 #include <cfloat>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 
+#include "common/option_numbers.h"
 #include "corpus/error.h"
 #include "corpus/vowels.h"
 
@@ -17,22 +16,13 @@ struct Refusal {
 };
 
 int wholeNumber(const std::string& option, const std::string& text) {
-  const char* begin = text.data();
-  const char* end = text.data() + text.size();
-  if (begin != end && *begin == '+') ++begin;
-  int value = 0;
-  const auto [stop, error] = std::from_chars(begin, end, value);
-  if (begin == end || error != std::errc() || stop != end)
-    throw Refusal{option + " needs a whole number, not '" + text + "'"};
-  return value;
+  if (const std::optional<int> value = wholeNumberOf(text)) return *value;
+  throw Refusal{option + " needs a whole number, not '" + text + "'"};
 }
 
 double realNumber(const std::string& option, const std::string& text) {
-  char* stop = nullptr;
-  const double value = std::strtod(text.c_str(), &stop);
-  if (text.empty() || *stop != '\0' || !std::isfinite(value))
-    throw Refusal{option + " needs a number, not '" + text + "'"};
-  return value;
+  if (const std::optional<double> value = finiteNumberOf(text)) return *value;
+  throw Refusal{option + " needs a number, not '" + text + "'"};
 }
 
 Shard shardOf(const std::string& text) {

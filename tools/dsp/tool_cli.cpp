@@ -1,12 +1,9 @@
 #include "tools/dsp/tool_cli.h"
 
-#include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 
+#include "common/option_numbers.h"
 #include "tools/dsp/binary_stdio.h"
 
 namespace vowelstart::dsp {
@@ -45,23 +42,13 @@ ParsedArguments parseArguments(int argc, const char* const* argv, std::string_vi
 }
 
 int parseWholeNumber(char letter, const std::string& text) {
-  const char* begin = text.data();
-  const char* end = text.data() + text.size();
-  if (begin != end && *begin == '+') ++begin;
-  int value = 0;
-  const auto [stop, error] = std::from_chars(begin, end, value);
-  if (begin == end || error != std::errc() || stop != end)
-    throw ToolError(std::string("option -") + letter + " needs a whole number, not '" + text + "'");
-  return value;
+  if (const std::optional<int> value = wholeNumberOf(text)) return *value;
+  throw ToolError(std::string("option -") + letter + " needs a whole number, not '" + text + "'");
 }
 
 double parseReal(char letter, const std::string& text) {
-  char* stop = nullptr;
-  errno = 0;
-  const double value = std::strtod(text.c_str(), &stop);
-  if (text.empty() || *stop != '\0' || errno == ERANGE || !std::isfinite(value))
-    throw ToolError(std::string("option -") + letter + " needs a number, not '" + text + "'");
-  return value;
+  if (const std::optional<double> value = finiteNumberOf(text)) return *value;
+  throw ToolError(std::string("option -") + letter + " needs a number, not '" + text + "'");
 }
 
 void checkFrameLength(int length, const std::string& what) {
