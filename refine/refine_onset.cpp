@@ -63,11 +63,44 @@ std::vector<double> lowBand(std::span<const float> samples) {
   return low;
 }
 
+// Mean squares of the low band, of the rest of the signal and of the whole.
+struct BandEnergies {
+  double low = 0.0;
+  double high = 0.0;
+  double whole = 0.0;
+};
+
 struct Frame {
   std::ptrdiff_t centre = 0;  // sample of the stretch
   double energy = 0.0;        // mean square of the low band over FRAME_MS
+  double high = 0.0;          // ...of the rest of the signal
+  double whole = 0.0;         // ...of the whole signal
   double voicing = 0.0;       // largest normalised autocorrelation, -1..1
   std::ptrdiff_t period = 0;  // the lag it was found at, in samples
+};
+
+// The three energies over any span.
+class Bands {
+ public:
+  Bands(std::span<const float> samples, const std::vector<double>& low)
+      : low_(low),
+        high_(highPart(samples, low)),
+        whole_(std::vector<double>(samples.begin(), samples.end())) {}
+  BandEnergies mean(std::ptrdiff_t first, std::ptrdiff_t end) const {
+    return {low_.mean(first, end), high_.mean(first, end), whole_.mean(first, end)};
+  }
+  const Energy& low() const { return low_; }
+
+ private:
+  static std::vector<double> highPart(std::span<const float> samples,
+                                      const std::vector<double>& low) {
+    std::vector<double> high(low.size());
+    for (std::size_t i = 0; i < low.size(); ++i) high[i] = samples[i] - low[i];
+    return high;
+  }
+  Energy low_;
+  Energy high_;
+  Energy whole_;
 };
 
 // The largest normalised autocorrelation of the window of `decimated` that
@@ -101,7 +134,7 @@ std::pair<double, std::ptrdiff_t> voicingAt(const std::vector<double>& decimated
 // Stage 2: a frame every FRAME_STEP_MS whose windows (the voicing's reaching
 // a longest period further back) lie inside the stretch. Voicing is found on
 // the whole band, where aspiration and frication are plainly aperiodic.
-std::vector<Frame> analyseFrames(std::span<const float> samples, const Energy& energy,
+std::vector<Frame> analyseFrames(std::span<const float> samples, const Bands& bands,
                                  const RefineParameters& parameters) {
   const double rate = parameters.sampleRate;
   const double decimatedRate = rate / DECIMATION;
@@ -124,8 +157,9 @@ std::vector<Frame> analyseFrames(std::span<const float> samples, const Energy& e
     const std::ptrdiff_t decimatedEnd = (centre + half) / DECIMATION;
     if (decimatedEnd > decimatedCount) break;
     const auto [voicing, lag] = voicingAt(decimated, decimatedEnd, length, minLag, maxLag);
+    const BandEnergies energies = bands.mean(centre - half, centre + half);
     frames.push_back(
-        {centre, energy.mean(centre - half, centre + half), voicing, lag * DECIMATION});
+        {centre, energies.low, energies.high, energies.whole, voicing, lag * DECIMATION});
   }
   return frames;
 }
@@ -175,14 +209,60 @@ std::optional<VoicedRun> findVoicedRun(const std::vector<Frame>& frames, std::pt
   return run;
 }
 
-// Whether the MFCC start lies in the unvoiced stretch before the run or at
-// most nearMs into the run.
-bool startIsNextToRun(const std::vector<Frame>& frames, const VoicedRun& run, std::ptrdiff_t start,
-                      const RefineParameters& parameters) {
+// Stage 3, the run's head: the headMs of frames after those whose windows
+// straddle the run's first are as bright as the vowel, their high band's
+// share of the energy within headTiltDb of the vowel's. A nasal, an
+// approximant or the voicing of a voiced stop is duller than the vowel after it.
+bool headIsAsBrightAsVowel(const std::vector<Frame>& frames, const VoicedRun& run,
+                           const BandEnergies& vowel, const RefineParameters& parameters) {
+  const auto straddling = static_cast<std::size_t>(FRAME_MS / 2 / FRAME_STEP_MS);
+  const auto head = static_cast<std::size_t>(parameters.headMs / FRAME_STEP_MS);
+  const double tilt = vowel.high / vowel.low * fromDb(-parameters.headTiltDb);
+  for (std::size_t k = run.first + straddling;
+       k <= run.first + straddling + head && k < frames.size(); ++k) {
+    if (frames[k].high < frames[k].energy * tilt) return false;
+  }
+  return true;
+}
+
+// Whether noiseMs of the unvoiced frames before the run (leaving out those
+// that straddle its first) are noise, aspiration or frication: within
+// noiseDropDb of the vowel's whole energy, with noiseTiltDb more in the high
+// band than in the low.
+bool noiseBeforeRun(const std::vector<Frame>& frames, const VoicedRun& run,
+                    const BandEnergies& vowel, const RefineParameters& parameters) {
+  const auto straddling = static_cast<std::size_t>(FRAME_MS / 2 / FRAME_STEP_MS);
+  const double audible = vowel.whole * fromDb(-parameters.noiseDropDb);
+  std::size_t noisy = 0;
+  for (std::size_t k = run.unvoicedFirst; k + straddling < run.first; ++k) {
+    const Frame& frame = frames[k];
+    if (frame.whole >= audible && frame.high >= frame.energy * fromDb(parameters.noiseTiltDb))
+      ++noisy;
+  }
+  return static_cast<double>(noisy) * FRAME_STEP_MS >= parameters.noiseMs;
+}
+
+// Whether the MFCC start may move: it lies in the unvoiced stretch before
+// the run or at most nearMs into the run; or at most deepMs into it after
+// noise, every frame from the run's head to the start as loud as the vowel.
+bool startMayMove(const std::vector<Frame>& frames, const VoicedRun& run, std::ptrdiff_t start,
+                  bool afterNoise, const BandEnergies& vowel, const RefineParameters& parameters) {
+  const double rate = parameters.sampleRate;
   const std::ptrdiff_t unvoicedStart =
       run.unvoicedFirst == 0 ? std::ptrdiff_t{0} : frames[run.unvoicedFirst].centre;
-  return start >= unvoicedStart &&
-         start <= frames[run.first].centre + samplesOf(parameters.nearMs, parameters.sampleRate);
+  const std::ptrdiff_t runStart = frames[run.first].centre;
+  if (start < unvoicedStart) return false;
+  if (start <= runStart + samplesOf(parameters.nearMs, rate)) return true;
+  if (start > runStart + samplesOf(parameters.deepMs, rate)) return false;
+  if (!afterNoise) return false;
+  const auto straddling = static_cast<std::size_t>(FRAME_MS / 2 / FRAME_STEP_MS);
+  const double loudLow = vowel.low * fromDb(-parameters.bodyDropDb);
+  const double loudHigh = vowel.high * fromDb(-parameters.bodyHighDropDb);
+  for (std::size_t k = run.first + straddling; k < frames.size() && frames[k].centre <= start;
+       ++k) {
+    if (frames[k].energy < loudLow || frames[k].high < loudHigh) return false;
+  }
+  return true;
 }
 
 // Stage 4: the first sample from `from` on whose low-band energy over one
@@ -212,9 +292,8 @@ SampleSpan refineSpan(double startSec, double pointSec, const RefineParameters& 
 double refineOnset(std::span<const float> samples, std::int64_t firstSampleIndex, double startSec,
                    double pointSec, const RefineParameters& parameters) {
   const double rate = parameters.sampleRate;
-  const std::vector<double> low = lowBand(samples);
-  const Energy energy(low);
-  const std::vector<Frame> frames = analyseFrames(samples, energy, parameters);
+  const Bands bands(samples, lowBand(samples));
+  const std::vector<Frame> frames = analyseFrames(samples, bands, parameters);
   if (frames.empty()) return startSec;
 
   const auto local = [&](double seconds) {
@@ -223,14 +302,19 @@ double refineOnset(std::span<const float> samples, std::int64_t firstSampleIndex
   const std::ptrdiff_t point = local(pointSec);
   const std::ptrdiff_t start = local(startSec);
   const std::ptrdiff_t referenceHalf = samplesOf(REFERENCE_MS / 2, rate);
-  const double reference = energy.mean(point - referenceHalf, point + referenceHalf);
+  const BandEnergies vowel = bands.mean(point - referenceHalf, point + referenceHalf);
+  const double reference = vowel.low;
   if (!(reference > 0.0)) return startSec;
 
   const std::optional<VoicedRun> run = findVoicedRun(frames, point, reference, parameters);
   if (!run) return startSec;
   std::size_t pointFrame = run->first;
   while (pointFrame + 1 < frames.size() && frames[pointFrame + 1].centre <= point) ++pointFrame;
-  if (!startIsNextToRun(frames, *run, start, parameters)) return startSec;
+  // After a pause a word's voiced first consonant may begin the run; after
+  // noise, startMayMove checks the run's loudness instead.
+  const bool afterNoise = noiseBeforeRun(frames, *run, vowel, parameters);
+  if (!afterNoise && !headIsAsBrightAsVowel(frames, *run, vowel, parameters)) return startSec;
+  if (!startMayMove(frames, *run, start, afterNoise, vowel, parameters)) return startSec;
 
   const std::ptrdiff_t runStart = frames[run->first].centre;
   const std::ptrdiff_t unvoicedStart =
@@ -238,7 +322,7 @@ double refineOnset(std::span<const float> samples, std::int64_t firstSampleIndex
   const std::ptrdiff_t from =
       std::max(runStart - samplesOf(parameters.onsetSearchMs, rate), unvoicedStart);
   const std::ptrdiff_t onset =
-      firstLoudSample(energy, from, std::max(point, from), frames[pointFrame].period,
+      firstLoudSample(bands.low(), from, std::max(point, from), frames[pointFrame].period,
                       reference * fromDb(-parameters.onsetDropDb), runStart);
   return static_cast<double>(firstSampleIndex + onset) / rate;
 }

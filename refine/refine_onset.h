@@ -14,12 +14,13 @@
 // from 150 ms before the MFCC start to 15 ms after the point (refineSpan):
 //   1. lowBand: the signal below about 1 kHz (a 32-sample moving average,
 //      first null at 1378 Hz), which holds voicing and the first formant but
-//      little of the noise of aspiration and frication. Its energy over the
-//      20 ms around the point is the vowel's energy; every level below is
-//      relative to it.
-//   2. analyseFrames: every 1 ms, the low band's energy over 20 ms and the
-//      voicing: the largest normalised autocorrelation of the signal (pairs
-//      of samples averaged) at a lag of 2.5 to 12.5 ms (80 to 400 Hz).
+//      little of the noise of aspiration and frication; the high band is the
+//      rest of the signal. The energies over the 20 ms around the point are
+//      the vowel's; every level below is relative to them.
+//   2. analyseFrames: every 1 ms, the energy of each band and of the whole
+//      signal over 20 ms, and the voicing: the largest normalised
+//      autocorrelation of the signal (pairs of samples averaged) at a lag of
+//      2.5 to 12.5 ms (80 to 400 Hz).
 //   3. findVoicedRun: back from the point's frame, the run of frames that
 //      belong to the vowel: within vowelDropDb of its energy, or within
 //      runDropDb and voiced (voicedCorrelation). Before the run, leaving out
@@ -27,8 +28,24 @@
 //      minUnvoicedMs of unvoiced frames: silent (silenceDropDb down), or
 //      quieter than unvoicedDropDb and not clearly periodic
 //      (consonantCorrelation). A nasal or a voiced fricative before the vowel
-//      fails this, and the start is kept. The start moves only when it lies
-//      in the unvoiced stretch or at most nearMs into the run.
+//      fails this, and the start is kept.
+//      The stretch is noise (aspiration, frication) when noiseMs of its
+//      frames are within noiseDropDb of the vowel's whole energy with
+//      noiseTiltDb more in the high band than in the low; silence and a
+//      quiet voiced onset are not. After a quiet stretch, the run's head (the
+//      headMs of frames after those that straddle its first) must be as
+//      bright as the vowel, its high band's share of the energy within
+//      headTiltDb of the vowel's: a nasal, an approximant or the voicing of a
+//      voiced stop that begins the run after a pause is duller than the
+//      vowel, and the start is kept.
+//      The start then moves when it lies in the unvoiced stretch or at most
+//      nearMs into the run (startMayMove). After noise it moves from up to
+//      deepMs into the run too, when every frame from the run's head to the
+//      start is as loud as the vowel (the low band within bodyDropDb, the high
+//      band within bodyHighDropDb): the search can place the start of a vowel
+//      whose quality glides, a diphthong say, where the glide ends, and a
+//      voiced consonant between the noise and the vowel, as in /sn/, is
+//      quieter than the vowel.
 //   4. firstLoudSample: from onsetSearchMs before the run's first frame, the
 //      first sample around which the low band's energy over one period of the
 //      vowel (the lag found at the point) reaches onsetDropDb below the
@@ -66,7 +83,15 @@ struct RefineParameters {
   double unvoicedDropDb = 12.0;       //   unvoiced this far below and not periodic at
   double consonantCorrelation = 0.7;  //   this normalised autocorrelation,
   double minUnvoicedMs = 10.0;        //   for at least this long
-  double nearMs = 25.0;               // a start this far into the run still moves
+  double headMs = 20.0;               // after a quiet stretch, the run's head: this long,
+  double headTiltDb = 3.0;            //   its high band's share within this of the vowel's
+  double nearMs = 25.0;               // a start this far into the run still moves,
+  double deepMs = 80.0;               // and this far after noise:
+  double noiseDropDb = 40.0;          //   frames within this of the vowel's whole energy,
+  double noiseTiltDb = 3.0;           //   this much more in the high band than the low,
+  double noiseMs = 10.0;              //   for at least this long before the run,
+  double bodyDropDb = 3.0;            //   and the run up to the start within this (low band)
+  double bodyHighDropDb = 20.0;       //   and this (high band) of the vowel
   double onsetSearchMs = 15.0;  // the first loud sample is looked for from this before the run
   double onsetDropDb = 12.0;    // a sample is loud within this of the vowel's energy
 };
@@ -81,8 +106,9 @@ struct SampleSpan {
 SampleSpan refineSpan(double startSec, double pointSec, const RefineParameters& parameters = {});
 
 // The vowel start, in seconds: the MFCC start startSec moved to the vowel's
-// first loud sample where it lies in or next to an unvoiced stretch, else
-// startSec unchanged. samples[0] is sample firstSampleIndex of the recording
+// first loud sample where it lies in or next to an unvoiced stretch (or, after
+// aspiration or frication, in the vowel's loud first part), else startSec
+// unchanged. samples[0] is sample firstSampleIndex of the recording
 // (on any scale: only ratios of energies count); pointSec is the point
 // inside the vowel that the search started from.
 double refineOnset(std::span<const float> samples, std::int64_t firstSampleIndex, double startSec,

@@ -13,8 +13,9 @@ short phrases said in one go. Two sources, each with two voices:
   (32 kHz). A vowel's onset is the end of the segment before it in the
   utterance's Segment relation, the times Festival synthesised to.
 
-Two sets of texts: main, on which settings and the onset refinement were
-chosen, and held-out, kept for checking them on texts they were not chosen on.
+Three sets of texts: main, on which settings and the onset refinement were
+chosen; held-out, kept for checking them on texts they were not chosen on;
+and held-out-2, written when a later round of tuning had seen held-out.
 
 The audio is resampled from the synthesiser's rate to 44.1 kHz, 16-bit, with
 sox (an exact ratio, a linear-phase filter, no trimming and no delay; the
@@ -43,7 +44,7 @@ Needs sox and, for espeak, g++ (or $CXX), libespeak-ng-dev and espeak-ng's
 data; for festival, festival, festvox-kallpc16k and festvox-us-slt-hts
 (Debian's package names). The same versions give the same bytes on every run.
 
-Usage: make_corpus.py [--source espeak|festival] [--texts main|held-out] [--slice]
+Usage: make_corpus.py [--source espeak|festival] [--texts main|held-out|held-out-2] [--slice]
                       [--events PROGRAM] OUTDIR
   --slice   a few texts of two recordings only (for tests; seconds to make)
   --events  a built espeak_events; by default the script compiles its own
@@ -124,6 +125,16 @@ HELD_OUT_PHRASES = ("tim keeps a pet pig", "sally sold her fat cat", "dan got a 
                     "my name is nora moon", "larry rode a white horse")
 HELD_OUT_PHRASES_MORE = ("judge chen chose a cheap chair", "the thin vet saw a zebra",
                          "kate and paul sat at home", "we all love yellow")
+# A second held-out set, written after the refinement had been tuned again
+# with the first one in view: measured once, at the end.
+SECOND_HELD_OUT_OBSTRUENTS = ("peak", "tie", "coat", "buy", "dot", "goat", "fun", "thick", "sack",
+                              "shop", "hike", "vat", "this", "zone", "cheek", "jam")
+SECOND_HELD_OUT_SONORANTS = ("mud", "net", "lock", "run", "wine", "young", "ice", "egg", "oak",
+                             "eel")
+SECOND_HELD_OUT_PHRASES = ("paul cooked a hot pie", "the cat sat by the fish tank",
+                           "kim sold six tacos", "nick made lime soda", "a tall man hit the ball")
+SECOND_HELD_OUT_PHRASES_MORE = ("chip and jeff fixed the shed", "sue took the bus to town",
+                                "pete hates cold coffee", "ken fed the sheep at ten")
 
 
 def recordings(source, texts):
@@ -131,6 +142,9 @@ def recordings(source, texts):
     syllables alone and two lists of phrases."""
     if texts == "held-out":
         lists = (HELD_OUT_OBSTRUENTS, HELD_OUT_SONORANTS, HELD_OUT_PHRASES, HELD_OUT_PHRASES_MORE)
+    elif texts == "held-out-2":
+        lists = (SECOND_HELD_OUT_OBSTRUENTS, SECOND_HELD_OUT_SONORANTS, SECOND_HELD_OUT_PHRASES,
+                 SECOND_HELD_OUT_PHRASES_MORE)
     elif source == "espeak":
         lists = (STOPS_AND_FRICATIVES, SONORANTS, PHRASES_SLOW, PHRASES_FAST)
     else:
@@ -518,7 +532,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
     parser.add_argument("--source", choices=sorted(VOICES), default="espeak",
                         help="the synthesiser (default: espeak)")
-    parser.add_argument("--texts", choices=("main", "held-out"), default="main",
+    parser.add_argument("--texts", choices=("main", "held-out", "held-out-2"), default="main",
                         help="which set of texts (default: main)")
     parser.add_argument("--slice", action="store_true", help="a few texts only, for tests")
     parser.add_argument("--events", type=Path, help="a built espeak_events")

@@ -45,7 +45,7 @@ struct RefineCase {
   std::string name;
   double beforeSeconds;       // the sound before the vowel, which starts here
   double noisePeak;           // that sound: noise of this peak (0: silence)...
-  double consonantAmplitude;  // ...or, if above 0, a duller voiced sound first
+  double consonantAmplitude;  // ...and, if above 0, from 0.1 s on a duller voiced sound
   double startOffsetMs;       // the MFCC start, from the vowel's first sample
   bool moves;                 // whether the start should move to the vowel's first sample
 };
@@ -56,7 +56,7 @@ constexpr double VOWEL_AMPLITUDE = 5000.0;
 std::vector<float> signalOf(const RefineCase& testCase) {
   std::vector<float> signal;
   if (testCase.consonantAmplitude > 0) {
-    appendNoise(signal, 0.1, 0.0);
+    appendNoise(signal, 0.1, testCase.noisePeak);
     // A nasal-like sound: the vowel's pitch, little above the first harmonics.
     appendVoiced(signal, testCase.beforeSeconds - 0.1, 150.0, 3, testCase.consonantAmplitude);
   } else {
@@ -112,12 +112,19 @@ INSTANTIATE_TEST_SUITE_P(
         // After noise (aspiration, frication) 30 dB below the vowel.
         RefineCase{"NoiseThenVowelStartEarly", 0.2, 300.0, 0.0, -30.0, true},
         RefineCase{"NoiseThenVowelStartLate", 0.2, 300.0, 0.0, 8.0, true},
-        // A start far into the vowel is not next to the unvoiced stretch.
+        // A start far into the vowel moves after noise, where a vowel starts
+        // abruptly, and not after silence, where a voiced consonant can start.
+        RefineCase{"NoiseThenVowelStartFarIn", 0.2, 300.0, 0.0, 60.0, true},
         RefineCase{"SilenceThenVowelStartFarIn", 0.2, 0.0, 0.0, 60.0, false},
         // A voiced consonant 8 dB below the vowel, 80 ms long, then the vowel:
         // the MFCC start at the boundary is kept, and so is one before it.
         RefineCase{"VoicedConsonantThenVowel", 0.18, 0.0, 2000.0, 0.0, false},
-        RefineCase{"VoicedConsonantThenVowelStartEarly", 0.18, 0.0, 2000.0, -15.0, false}),
+        RefineCase{"VoicedConsonantThenVowelStartEarly", 0.18, 0.0, 2000.0, -15.0, false},
+        // Only 30 ms of it after silence: a start near the vowel is still
+        // kept, not moved to where the consonant begins.
+        RefineCase{"ShortVoicedConsonantThenVowelStartEarly", 0.13, 0.0, 2000.0, -10.0, false},
+        // 40 ms of it after noise, as in /sn/: a start in the vowel is kept.
+        RefineCase{"NoiseThenVoicedConsonantThenVowelStartIn", 0.14, 300.0, 2000.0, 20.0, false}),
     [](const testing::TestParamInfo<RefineCase>& info) { return info.param.name; });
 
 TEST(RefineEdges, AStartWithoutTheSamplesAroundItIsKept) {
