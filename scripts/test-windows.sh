@@ -77,9 +77,17 @@ if ! run_e2e; then
   run_e2e || failed=1
 fi
 
-# The points inside the example's vowels, from examples/README.md.
-bash tests/windows/compare-real-chain.sh "$root/build/ci/bin" "$root/build/mingw/bin" \
-  "$root/examples/vowels.wav" 0.29 0.83 1.76 2.70 || failed=1
+# The points inside the example's vowels, from examples/README.md. Wine once
+# reported a page fault of its own on stderr here, after a run whose output
+# was right: a failure runs once more, and a second failure is final.
+compare_real_chain() {
+  bash tests/windows/compare-real-chain.sh "$root/build/ci/bin" "$root/build/mingw/bin" \
+    "$root/examples/vowels.wav" 0.29 0.83 1.76 2.70
+}
+if ! compare_real_chain; then
+  echo "test-windows: the real chain failed under wine; running it once more" >&2
+  compare_real_chain || failed=1
+fi
 # The same chain with Japanese, Korean, accented and non-BMP names for the
 # recording, the tool folder, the program's folder and the temporary folder.
 bash tests/windows/unicode-names.sh "$root/build/mingw/bin" "$root/examples/vowels.wav" \
