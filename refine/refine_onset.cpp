@@ -13,7 +13,9 @@ namespace {
 constexpr std::ptrdiff_t LOW_BAND_WIDTH = 32;  // samples averaged: first null at 1378 Hz
 constexpr std::ptrdiff_t DECIMATION = 2;       // voicing: pairs of samples averaged
 constexpr double FRAME_STEP_MS = 1.0;
-constexpr double FRAME_MS = 20.0;      // energy and voicing window
+constexpr double FRAME_MS = 20.0;  // energy and voicing window
+// The frames after a frame (or before it) whose windows reach over it.
+constexpr auto STRADDLING_FRAMES = static_cast<std::size_t>(FRAME_MS / 2 / FRAME_STEP_MS);
 constexpr double REFERENCE_MS = 20.0;  // the vowel's energy: this around the point
 constexpr double LOWEST_PITCH_HZ = 80.0;
 constexpr double HIGHEST_PITCH_HZ = 400.0;
@@ -198,15 +200,20 @@ std::optional<VoicedRun> findVoicedRun(const std::vector<Frame>& frames, std::pt
   while (at > 0 && isLoudVoiced(frames[at - 1])) --at;
   // The frames whose windows straddle the run's first are left out; the
   // minUnvoicedMs before them must all be unvoiced.
-  const auto straddling = static_cast<std::size_t>(FRAME_MS / 2 / FRAME_STEP_MS);
   const auto unvoicedFrames = static_cast<std::size_t>(parameters.minUnvoicedMs / FRAME_STEP_MS);
-  if (at < straddling + unvoicedFrames) return std::nullopt;
-  VoicedRun run{at, at - straddling};
+  if (at < STRADDLING_FRAMES + unvoicedFrames) return std::nullopt;
+  VoicedRun run{at, at - STRADDLING_FRAMES};
   for (std::size_t k = run.unvoicedFirst - unvoicedFrames; k < run.unvoicedFirst; ++k) {
     if (!isUnvoiced(frames[k])) return std::nullopt;
   }
   while (run.unvoicedFirst > 0 && isUnvoiced(frames[run.unvoicedFirst - 1])) --run.unvoicedFirst;
   return run;
+}
+
+// Where the unvoiced stretch before the run begins, in samples of the stretch
+// given: its first frame's centre, or the stretch's start when it reaches it.
+std::ptrdiff_t unvoicedStart(const std::vector<Frame>& frames, const VoicedRun& run) {
+  return run.unvoicedFirst == 0 ? std::ptrdiff_t{0} : frames[run.unvoicedFirst].centre;
 }
 
 // Stage 3, the run's head: the headMs of frames after those whose windows
@@ -215,11 +222,10 @@ std::optional<VoicedRun> findVoicedRun(const std::vector<Frame>& frames, std::pt
 // approximant or the voicing of a voiced stop is duller than the vowel after it.
 bool headIsAsBrightAsVowel(const std::vector<Frame>& frames, const VoicedRun& run,
                            const BandEnergies& vowel, const RefineParameters& parameters) {
-  const auto straddling = static_cast<std::size_t>(FRAME_MS / 2 / FRAME_STEP_MS);
   const auto head = static_cast<std::size_t>(parameters.headMs / FRAME_STEP_MS);
   const double tilt = vowel.high / vowel.low * fromDb(-parameters.headTiltDb);
-  for (std::size_t k = run.first + straddling;
-       k <= run.first + straddling + head && k < frames.size(); ++k) {
+  for (std::size_t k = run.first + STRADDLING_FRAMES;
+       k <= run.first + STRADDLING_FRAMES + head && k < frames.size(); ++k) {
     if (frames[k].high < frames[k].energy * tilt) return false;
   }
   return true;
@@ -231,10 +237,9 @@ bool headIsAsBrightAsVowel(const std::vector<Frame>& frames, const VoicedRun& ru
 // band than in the low.
 bool noiseBeforeRun(const std::vector<Frame>& frames, const VoicedRun& run,
                     const BandEnergies& vowel, const RefineParameters& parameters) {
-  const auto straddling = static_cast<std::size_t>(FRAME_MS / 2 / FRAME_STEP_MS);
   const double audible = vowel.whole * fromDb(-parameters.noiseDropDb);
   std::size_t noisy = 0;
-  for (std::size_t k = run.unvoicedFirst; k + straddling < run.first; ++k) {
+  for (std::size_t k = run.unvoicedFirst; k + STRADDLING_FRAMES < run.first; ++k) {
     const Frame& frame = frames[k];
     if (frame.whole >= audible && frame.high >= frame.energy * fromDb(parameters.noiseTiltDb))
       ++noisy;
@@ -248,18 +253,15 @@ bool noiseBeforeRun(const std::vector<Frame>& frames, const VoicedRun& run,
 bool startMayMove(const std::vector<Frame>& frames, const VoicedRun& run, std::ptrdiff_t start,
                   bool afterNoise, const BandEnergies& vowel, const RefineParameters& parameters) {
   const double rate = parameters.sampleRate;
-  const std::ptrdiff_t unvoicedStart =
-      run.unvoicedFirst == 0 ? std::ptrdiff_t{0} : frames[run.unvoicedFirst].centre;
   const std::ptrdiff_t runStart = frames[run.first].centre;
-  if (start < unvoicedStart) return false;
+  if (start < unvoicedStart(frames, run)) return false;
   if (start <= runStart + samplesOf(parameters.nearMs, rate)) return true;
   if (start > runStart + samplesOf(parameters.deepMs, rate)) return false;
   if (!afterNoise) return false;
-  const auto straddling = static_cast<std::size_t>(FRAME_MS / 2 / FRAME_STEP_MS);
   const double loudLow = vowel.low * fromDb(-parameters.bodyDropDb);
   const double loudHigh = vowel.high * fromDb(-parameters.bodyHighDropDb);
-  for (std::size_t k = run.first + straddling; k < frames.size() && frames[k].centre <= start;
-       ++k) {
+  for (std::size_t k = run.first + STRADDLING_FRAMES;
+       k < frames.size() && frames[k].centre <= start; ++k) {
     if (frames[k].energy < loudLow || frames[k].high < loudHigh) return false;
   }
   return true;
@@ -317,10 +319,8 @@ double refineOnset(std::span<const float> samples, std::int64_t firstSampleIndex
   if (!startMayMove(frames, *run, start, afterNoise, vowel, parameters)) return startSec;
 
   const std::ptrdiff_t runStart = frames[run->first].centre;
-  const std::ptrdiff_t unvoicedStart =
-      run->unvoicedFirst == 0 ? std::ptrdiff_t{0} : frames[run->unvoicedFirst].centre;
   const std::ptrdiff_t from =
-      std::max(runStart - samplesOf(parameters.onsetSearchMs, rate), unvoicedStart);
+      std::max(runStart - samplesOf(parameters.onsetSearchMs, rate), unvoicedStart(frames, *run));
   const std::ptrdiff_t onset =
       firstLoudSample(bands.low(), from, std::max(point, from), frames[pointFrame].period,
                       reference * fromDb(-parameters.onsetDropDb), runStart);
