@@ -112,15 +112,11 @@ std::vector<std::optional<double>> Measurer::measure(corpus::RecordingRows& reco
     }
     return starts;
   }
+  const StartRefiner* refining = refiner ? &*refiner : nullptr;
   const auto measureRows = [&](Measurer& worker, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
-      VowelRow& row = recording.rows[i];
-      if (row.status != RowStatus::Pending) continue;
-      starts[i] = worker.measureRow(frames, row);
-      if (refiner && starts[i]) {
-        starts[i] = refiner->refine(*starts[i], *row.point);
-        row.onset = onsetText(*starts[i]);
-      }
+      if (recording.rows[i].status == RowStatus::Pending)
+        starts[i] = worker.measureRow(frames, recording.rows[i], refining);
     }
   };
   const std::size_t count = recording.rows.size();
@@ -141,7 +137,8 @@ std::vector<std::optional<double>> Measurer::measure(corpus::RecordingRows& reco
   return starts;
 }
 
-std::optional<double> Measurer::measureRow(const MFCCFrames& frames, VowelRow& row) {
+std::optional<double> Measurer::measureRow(const MFCCFrames& frames, VowelRow& row,
+                                           const StartRefiner* refiner) {
   const double pointSec = *row.point;
   const std::string point = "point " + corpus::formatNumber(pointSec) + " s";
   if (!pointFrameFits(pointSec, frames.framePeriod, search_.searchRange1)) {
@@ -164,10 +161,11 @@ std::optional<double> Measurer::measureRow(const MFCCFrames& frames, VowelRow& r
     fail(row, point + " finds no frame of the recording" + length + " in its search range");
     return std::nullopt;
   }
-  row.onset = onsetText(result.startSec);
+  const double startSec = refiner ? refiner->refine(result.startSec, pointSec) : result.startSec;
+  row.onset = onsetText(startSec);
   row.status = RowStatus::Ok;
   row.message.clear();
-  return result.startSec;
+  return startSec;
 }
 
 }  // namespace vowelstart

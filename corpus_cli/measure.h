@@ -20,6 +20,7 @@
 namespace vowelstart {
 
 class Measurer;
+class StartRefiner;
 
 // Shares the parts of one long recording's work among the workers.
 class PartsRunner {
@@ -55,7 +56,9 @@ class Measurer {
  private:
   MFCCFrames makeFrames(const std::string& wavFile);
   MFCCFrames makeFramesInParts(const std::string& wavFile, std::int64_t frameCount);
-  std::optional<double> measureRow(const MFCCFrames& frames, corpus::VowelRow& row);
+  // The row's start, refined when a refiner is given.
+  std::optional<double> measureRow(const MFCCFrames& frames, corpus::VowelRow& row,
+                                   const StartRefiner* refiner);
 
   FeatureParams features_;
   SearchParams search_;
