@@ -53,6 +53,7 @@ import make_corpus  # noqa: E402  (the synthesiser's events and the resampling)
 
 SPTK_DIR = Path("/usr/libexec/sptk/bin")
 WAV_RATE = 44100
+SYNTH_RATE = 22050  # espeak-ng's, in every voice below
 SHORT_SECONDS = 3.0
 SHORT_COUNT = 200
 POINTS_PER_RECORDING = 8
@@ -72,34 +73,22 @@ def die(message):
     raise SystemExit(f"corpus-speed: {message}")
 
 
-def events_program(folder):
-    compiler = os.environ.get("CXX") or shutil.which("c++") or "g++"
-    program = Path(folder) / "espeak_events"
-    subprocess.run([compiler, "-std=c++20", "-O1", "-o", str(program),
-                    str(ROOT / "bench" / "corpus" / "espeak_events.cpp"), "-lespeak-ng"],
-                   check=True)
-    return program
-
-
 def speak(program, voice, text, folder):
     """The text at 44.1 kHz, 16-bit, as a list of phonemes (start, end in
     seconds, is it a vowel) and the WAV file's frames."""
+    audio, events = make_corpus.speak_espeak(program, voice, "165", SYNTH_RATE, text, folder)
     raw = Path(folder) / "speech.raw"
-    said = subprocess.run([str(program), voice, "165", text, str(raw)], capture_output=True,
-                          text=True, check=True).stdout.splitlines()
-    rate = int(said[0].split()[1])
-    events = [(int(line.split(" ", 1)[0]), line.split(" ", 1)[1]) for line in said[1:-1]]
-    samples = len(raw.read_bytes()) // 2
+    raw.write_bytes(audio)
     wav = Path(folder) / "speech.wav"
-    subprocess.run(["sox", "-D", "-G", "-t", "raw", "-r", str(rate), "-e", "signed-integer", "-b", "16",
-                    "-c", "1", "-L", str(raw), "-r", str(WAV_RATE), "-b", "16", str(wav)],
-                   check=True)
-    with wave.open(str(wav), "rb") as audio:
-        frames = audio.readframes(audio.getnframes())
+    make_corpus.resample(raw, SYNTH_RATE, wav, guard=True)
+    with wave.open(str(wav), "rb") as file:
+        frames = file.readframes(file.getnframes())
+    samples = len(audio) // 2
     phones = []
     for (start, name), following in zip(events, events[1:] + [(samples, "")]):
         if following[0] > start:
-            phones.append((start / rate, following[0] / rate, make_corpus.is_vowel(name)))
+            phones.append((start / SYNTH_RATE, following[0] / SYNTH_RATE,
+                           make_corpus.is_vowel(name)))
     return phones, frames
 
 
@@ -273,7 +262,7 @@ def run(bin_dir, work, args):
     scratch = work / "scratch"
     scratch.mkdir(parents=True, exist_ok=True)
     print(f"making the corpora in {work} ...", file=sys.stderr)
-    program = events_program(scratch)
+    program = make_corpus.compile_events(scratch)
     short, pieces = make_short_corpus(program, work / "short", scratch)
     long_wav, long_points = make_long_recording(pieces, work / "long")
     listing = work / "short.list"

@@ -242,15 +242,21 @@ def compile_events(folder):
 
 
 def synthesise_espeak(events_program, recording, text, folder):
-    """Speaks `text`; returns (samples as bytes, [(sample, phoneme name)])."""
+    """Speaks `text` in the recording's voice; returns (samples as bytes,
+    [(sample, phoneme name)])."""
+    return speak_espeak(events_program, VOICES["espeak"][recording.voice][0], recording.speed,
+                        recording.synth_rate, text, folder)
+
+
+def speak_espeak(events_program, voice, words_per_minute, rate, text, folder):
+    """Speaks `text` in espeak-ng's voice `voice`, which must speak at `rate`
+    Hz; returns (samples as bytes, [(sample, phoneme name)])."""
     raw = Path(folder) / "text.raw"
-    result = subprocess.run([str(events_program), VOICES["espeak"][recording.voice][0],
-                             recording.speed, text, str(raw)],
+    result = subprocess.run([str(events_program), voice, words_per_minute, text, str(raw)],
                             capture_output=True, text=True, check=True)
     rate_line, *event_lines, count_line = result.stdout.splitlines()
-    if rate_line != f"rate {recording.synth_rate}":
-        raise SystemExit(f"make_corpus: espeak-ng speaks at {rate_line}, not "
-                         f"{recording.synth_rate} Hz")
+    if rate_line != f"rate {rate}":
+        raise SystemExit(f"make_corpus: espeak-ng speaks at {rate_line}, not {rate} Hz")
     audio = raw.read_bytes()
     if count_line != f"samples {len(audio) // 2}":
         raise SystemExit(f"make_corpus: espeak_events wrote {len(audio) // 2} samples, said "
@@ -370,11 +376,11 @@ def make_recording(events_program, recording, texts, folder):
     return raw, vowels
 
 
-def resample(raw, rate, wav, volume=None):
+def resample(raw, rate, wav, volume=None, guard=False):
     """Raw 16-bit samples at `rate` to a 44.1 kHz 16-bit WAV file (sox's
     linear-phase filter; no dither, so the same bytes), scaled by `volume`
-    if given."""
-    scale = ["-v", volume] if volume else []
+    if given, or with `guard` as much as keeps it from clipping."""
+    scale = (["-G"] if guard else []) + (["-v", volume] if volume else [])
     subprocess.run(["sox", "-D", *scale, "-t", "raw", "-r", str(rate), "-e", "signed-integer",
                     "-b", "16", "-c", "1", "-L", str(raw), "-r", str(WAV_RATE), "-b", "16",
                     str(wav)], check=True)
