@@ -17,20 +17,21 @@ setting of the program's options (repeat it for several), and --peer NAME
 measures a method a user might take instead, on the same labels: a Praat
 script (bench/peer_walkback.praat, run headless) that walks back from each
 point while the pitch is voiced (praat-pitch), while the intensity stays
-within 10 dB of the point's (praat-intensity), or both (praat-pitch10db). With --by COLUMN each
-setting also gets one row per value of that column of the CSV; with
---only COLUMN=VALUE[,VALUE...] only the rows with one of those values count
-(repeat it to narrow further). Options
-after -- go to every run of vowelstart (with --grid, all but -l and -t).
-Progress and the program's warnings and failures go to standard error.
+within 10 dB of the point's (praat-intensity), or both (praat-pitch10db).
+With --by COLUMN each setting also gets one row per value of that column of
+the CSV; with --only COLUMN=VALUE[,VALUE...] only the rows with one of those
+values count (repeat it to narrow further). Options after -- go to every run
+of vowelstart (with --grid, all but -l and -t). Progress and the program's
+warnings and failures go to standard error.
 
 Usage: accuracy.py [--program PATH] [--grid] [--setting OPTIONS] [--peer NAME] [--praat PATH]
                    [-j N] [--by COLUMN] [--only COLUMN=VALUES] CSV [-- options...]
 
 Without --program it runs the build's vowelstart (build/release, then
 build/ci), else the one on PATH; peers run the praat on PATH or --praat.
-Rows are sorted best first whenever there are several. Exit status 0 when the table was printed
-(failed runs are counted in it), 1 on an unusable CSV or command line.
+Rows are sorted best first whenever there are several. Exit status 0 when
+the table was printed (failed runs are counted in it), 1 on an unusable CSV
+or command line.
 """
 
 import argparse

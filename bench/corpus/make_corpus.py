@@ -117,7 +117,8 @@ FESTIVAL_PHRASES_MORE = ("zoe was busy these days", "chuck and jane chose cheap 
                          "ann ate an apple at eight", "four fine sofas for sale",
                          "ted paid for the kites", "seth kept his coat on",
                          "the cook fed the puppy")
-# Held out: said by both sources, and used for nothing but the final check.
+# Held out: said by both sources; kept out of the refinement's first round of
+# tuning (its second round had their figures in view).
 HELD_OUT_OBSTRUENTS = ("pea", "toe", "cap", "bow", "dear", "gay", "fought", "thin", "sip", "shy",
                        "hot", "van", "then", "zap", "chop", "jug")
 HELD_OUT_SONORANTS = ("mop", "nap", "lot", "rip", "wet", "yak", "add", "if", "ooze", "out")
@@ -125,8 +126,8 @@ HELD_OUT_PHRASES = ("tim keeps a pet pig", "sally sold her fat cat", "dan got a 
                     "my name is nora moon", "larry rode a white horse")
 HELD_OUT_PHRASES_MORE = ("judge chen chose a cheap chair", "the thin vet saw a zebra",
                          "kate and paul sat at home", "we all love yellow")
-# A second held-out set, written after the refinement had been tuned again
-# with the first one in view: measured once, at the end.
+# A second held-out set, written during the refinement's second round and
+# measured once, after it.
 SECOND_HELD_OUT_OBSTRUENTS = ("peak", "tie", "coat", "buy", "dot", "goat", "fun", "thick", "sack",
                               "shop", "hike", "vat", "this", "zone", "cheek", "jam")
 SECOND_HELD_OUT_SONORANTS = ("mud", "net", "lock", "run", "wine", "young", "ice", "egg", "oak",
