@@ -262,7 +262,14 @@ bool startMayMove(const std::vector<Frame>& frames, const VoicedRun& run, std::p
   const double loudHigh = vowel.high * fromDb(-parameters.bodyHighDropDb);
   for (std::size_t k = run.first + STRADDLING_FRAMES;
        k < frames.size() && frames[k].centre <= start; ++k) {
-    if (frames[k].energy < loudLow || frames[k].high < loudHigh) return false;
+    const Frame& frame = frames[k];
+    // The noise's tail can overlay the vowel's first periods, which then
+    // look quieter below 1 kHz than they are: such a frame, brighter than
+    // the vowel and not clearly periodic, tells nothing of the body.
+    const bool underNoiseTail =
+        frame.high >= vowel.high && frame.voicing < parameters.consonantCorrelation;
+    if (underNoiseTail) continue;
+    if (frame.energy < loudLow || frame.high < loudHigh) return false;
   }
   return true;
 }
@@ -312,13 +319,16 @@ double refineOnset(std::span<const float> samples, std::int64_t firstSampleIndex
   if (!run) return startSec;
   std::size_t pointFrame = run->first;
   while (pointFrame + 1 < frames.size() && frames[pointFrame + 1].centre <= point) ++pointFrame;
-  // After a pause a word's voiced first consonant may begin the run; after
-  // noise, startMayMove checks the run's loudness instead.
+  // After a pause a word's voiced first consonant may begin the run, and a
+  // start in the run is kept unless the run's head is as bright as the vowel;
+  // after noise, startMayMove checks the run's loudness instead. A start
+  // before the run, in the quiet stretch, is early whatever the run holds.
+  const std::ptrdiff_t runStart = frames[run->first].centre;
   const bool afterNoise = noiseBeforeRun(frames, *run, vowel, parameters);
-  if (!afterNoise && !headIsAsBrightAsVowel(frames, *run, vowel, parameters)) return startSec;
+  if (!afterNoise && start >= runStart && !headIsAsBrightAsVowel(frames, *run, vowel, parameters))
+    return startSec;
   if (!startMayMove(frames, *run, start, afterNoise, vowel, parameters)) return startSec;
 
-  const std::ptrdiff_t runStart = frames[run->first].centre;
   const std::ptrdiff_t from =
       std::max(runStart - samplesOf(parameters.onsetSearchMs, rate), unvoicedStart(frames, *run));
   const std::ptrdiff_t onset =

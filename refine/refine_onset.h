@@ -32,12 +32,14 @@
 //      The stretch is noise (aspiration, frication) when noiseMs of its
 //      frames are within noiseDropDb of the vowel's whole energy with
 //      noiseTiltDb more in the high band than in the low; silence and a
-//      quiet voiced onset are not. After a quiet stretch, the run's head (the
-//      headMs of frames after those that straddle its first) must be as
-//      bright as the vowel, its high band's share of the energy within
-//      headTiltDb of the vowel's: a nasal, an approximant or the voicing of a
-//      voiced stop that begins the run after a pause is duller than the
-//      vowel, and the start is kept.
+//      quiet voiced onset are not. After a quiet stretch, a start in the run
+//      moves only if the run's head (the headMs of frames after those that
+//      straddle its first) is as bright as the vowel, its high band's share
+//      of the energy within headTiltDb of the vowel's: a nasal, an
+//      approximant or the voicing of a voiced stop that begins the run after
+//      a pause is duller than the vowel, and the start is kept. A start
+//      before the run, in the quiet stretch itself, is early whatever begins
+//      the run, and moves.
 //      The start then moves when it lies in the unvoiced stretch or at most
 //      nearMs into the run (startMayMove). After noise it moves from up to
 //      deepMs into the run too, when every frame from the run's head to the
@@ -45,7 +47,9 @@
 //      band within bodyHighDropDb): the search can place the start of a vowel
 //      whose quality glides, a diphthong say, where the glide ends, and a
 //      voiced consonant between the noise and the vowel, as in /sn/, is
-//      quieter than the vowel.
+//      quieter than the vowel. Frames still under the noise's tail (brighter
+//      than the vowel and not clearly periodic) are passed over: there the
+//      vowel's first periods look quieter below 1 kHz than they are.
 //   4. firstLoudSample: from onsetSearchMs before the run's first frame, the
 //      first sample around which the low band's energy over one period of the
 //      vowel (the lag found at the point) reaches onsetDropDb below the
@@ -90,7 +94,7 @@ struct RefineParameters {
   double noiseDropDb = 40.0;          //   frames within this of the vowel's whole energy,
   double noiseTiltDb = 3.0;           //   this much more in the high band than the low,
   double noiseMs = 10.0;              //   for at least this long before the run,
-  double bodyDropDb = 3.0;            //   and the run up to the start within this (low band)
+  double bodyDropDb = 4.0;            //   and the run up to the start within this (low band)
   double bodyHighDropDb = 20.0;       //   and this (high band) of the vowel
   double onsetSearchMs = 15.0;  // the first loud sample is looked for from this before the run
   double onsetDropDb = 12.0;    // a sample is loud within this of the vowel's energy

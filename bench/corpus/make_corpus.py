@@ -15,7 +15,8 @@ short phrases said in one go. Two sources, each with two voices:
 
 Three sets of texts: main, on which settings and the onset refinement were
 chosen; held-out, kept for checking them on texts they were not chosen on;
-and held-out-2, written when a later round of tuning had seen held-out.
+held-out-2, written when a later round of tuning had seen held-out; and
+held-out-3, written before a third round, which had held-out-2 in view.
 
 The audio is resampled from the synthesiser's rate to 44.1 kHz, 16-bit, with
 sox (an exact ratio, a linear-phase filter, no trimming and no delay; the
@@ -44,7 +45,7 @@ Needs sox and, for espeak, g++ (or $CXX), libespeak-ng-dev and espeak-ng's
 data; for festival, festival, festvox-kallpc16k and festvox-us-slt-hts
 (Debian's package names). The same versions give the same bytes on every run.
 
-Usage: make_corpus.py [--source espeak|festival] [--texts main|held-out|held-out-2] [--slice]
+Usage: make_corpus.py [--source espeak|festival] [--texts main|held-out|held-out-2|held-out-3] [--slice]
                       [--events PROGRAM] OUTDIR
   --slice   a few texts of two recordings only (for tests; seconds to make)
   --events  a built espeak_events; by default the script compiles its own
@@ -136,6 +137,17 @@ SECOND_HELD_OUT_PHRASES = ("paul cooked a hot pie", "the cat sat by the fish tan
                            "kim sold six tacos", "nick made lime soda", "a tall man hit the ball")
 SECOND_HELD_OUT_PHRASES_MORE = ("chip and jeff fixed the shed", "sue took the bus to town",
                                 "pete hates cold coffee", "ken fed the sheep at ten")
+# A third held-out set, written before the refinement's third round (which
+# had the second set's figures in view) and measured once, after it.
+THIRD_HELD_OUT_OBSTRUENTS = ("pine", "tape", "cake", "bed", "deep", "gum", "foam", "thumb", "soup",
+                             "sheep", "hut", "vine", "they", "zip", "chat", "jet")
+THIRD_HELD_OUT_SONORANTS = ("moon", "nose", "leaf", "rope", "wood", "yard", "ant", "inch", "ace",
+                            "old")
+THIRD_HELD_OUT_PHRASES = ("ben kept a big red box", "the fox hid in the tall grass",
+                          "sam took six red cups", "mike took nine cakes home",
+                          "a kid sat near the lake")
+THIRD_HELD_OUT_PHRASES_MORE = ("jack and sue went to the shop", "fish swim in deep seas",
+                               "tim made soup at noon", "pat ran up the hill")
 
 
 def recordings(source, texts):
@@ -146,6 +158,9 @@ def recordings(source, texts):
     elif texts == "held-out-2":
         lists = (SECOND_HELD_OUT_OBSTRUENTS, SECOND_HELD_OUT_SONORANTS, SECOND_HELD_OUT_PHRASES,
                  SECOND_HELD_OUT_PHRASES_MORE)
+    elif texts == "held-out-3":
+        lists = (THIRD_HELD_OUT_OBSTRUENTS, THIRD_HELD_OUT_SONORANTS, THIRD_HELD_OUT_PHRASES,
+                 THIRD_HELD_OUT_PHRASES_MORE)
     elif source == "espeak":
         lists = (STOPS_AND_FRICATIVES, SONORANTS, PHRASES_SLOW, PHRASES_FAST)
     else:
@@ -539,7 +554,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
     parser.add_argument("--source", choices=sorted(VOICES), default="espeak",
                         help="the synthesiser (default: espeak)")
-    parser.add_argument("--texts", choices=("main", "held-out", "held-out-2"), default="main",
+    parser.add_argument("--texts", choices=("main", "held-out", "held-out-2", "held-out-3"), default="main",
                         help="which set of texts (default: main)")
     parser.add_argument("--slice", action="store_true", help="a few texts only, for tests")
     parser.add_argument("--events", type=Path, help="a built espeak_events")

@@ -47,11 +47,14 @@ struct RefineCase {
   double noisePeak;           // that sound: noise of this peak (0: silence)...
   double consonantAmplitude;  // ...and, if above 0, from 0.1 s on a duller voiced sound
   double startOffsetMs;       // the MFCC start, from the vowel's first sample
-  bool moves;                 // whether the start should move to the vowel's first sample
+  bool moves;                 // whether the start should move...
+  double landsMs = 0.0;       // ...to here, from the vowel's first sample
+  double tailMs = 0.0;        // the noise's tail over the vowel's first ms (see signalOf)
 };
 
 // The vowel: 150 Hz, 10 harmonics, peaks near 16000 on the 16-bit scale.
 constexpr double VOWEL_AMPLITUDE = 5000.0;
+constexpr double TAIL_PEAK = 4000.0;
 
 std::vector<float> signalOf(const RefineCase& testCase) {
   std::vector<float> signal;
@@ -63,6 +66,12 @@ std::vector<float> signalOf(const RefineCase& testCase) {
     appendNoise(signal, testCase.beforeSeconds, testCase.noisePeak);
   }
   appendVoiced(signal, 0.3, 150.0, 10, VOWEL_AMPLITUDE);
+  // Under the tail the vowel is 6 dB down and loud noise lies over it.
+  const auto vowelFirst = signal.size() - static_cast<std::size_t>(sampleAt(0.3));
+  std::vector<float> tail;
+  appendNoise(tail, testCase.tailMs / 1000.0, TAIL_PEAK);
+  for (std::size_t i = 0; i < tail.size(); ++i)
+    signal[vowelFirst + i] = signal[vowelFirst + i] * 0.5f + tail[i];
   appendNoise(signal, 0.1, 0.0);
   return signal;
 }
@@ -88,11 +97,12 @@ TEST_P(Refine, MovesTheStartOnlyWhereTheVowelStartsAbruptly) {
   const double refined = refineOnset(stretch, first, startSec, pointSec);
 
   if (testCase.moves) {
-    // A vowel at full strength from its first sample fills a sixteenth (12 dB)
+    // A sound at full strength from its first sample fills a sixteenth (12 dB)
     // of the one-period window centred 0.44 periods before it: the start
-    // lands there, within half a period (3.3 ms at 150 Hz) before the vowel.
-    EXPECT_GE(refined, vowelSec - 0.5 / 150.0);
-    EXPECT_LE(refined, vowelSec);
+    // lands there, within half a period (3.3 ms at 150 Hz) before the sound.
+    const double landsSec = vowelSec + testCase.landsMs / 1000.0;
+    EXPECT_GE(refined, landsSec - 0.5 / 150.0);
+    EXPECT_LE(refined, landsSec);
   } else {
     EXPECT_EQ(refined, startSec);
   }
@@ -123,6 +133,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Only 30 ms of it after silence: a start near the vowel is still
         // kept, not moved to where the consonant begins.
         RefineCase{"ShortVoicedConsonantThenVowelStartEarly", 0.13, 0.0, 2000.0, -10.0, false},
+        // A start in the silence before it is early whatever follows: it
+        // moves to where the consonant's voicing begins.
+        RefineCase{"ShortVoicedConsonantThenVowelStartInSilence", 0.13, 0.0, 2000.0, -45.0, true,
+                   -30.0},
+        // After noise whose tail lies over the vowel's first 30 ms, starts
+        // past the tail move: the vowel under it is quieter, not another sound.
+        RefineCase{"NoiseTailOverVowelStartPastIt", 0.2, 300.0, 0.0, 40.0, true, 0.0, 30.0},
+        RefineCase{"NoiseTailOverVowelStartFarIn", 0.2, 300.0, 0.0, 70.0, true, 0.0, 30.0},
         // 40 ms of it after noise, as in /sn/: a start in the vowel is kept.
         RefineCase{"NoiseThenVoicedConsonantThenVowelStartIn", 0.14, 300.0, 2000.0, 20.0, false}),
     [](const testing::TestParamInfo<RefineCase>& info) { return info.param.name; });
