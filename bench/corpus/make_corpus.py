@@ -15,8 +15,9 @@ short phrases said in one go. Two sources, each with two voices:
 
 Three sets of texts: main, on which settings and the onset refinement were
 chosen; held-out, kept for checking them on texts they were not chosen on;
-held-out-2, written when a later round of tuning had seen held-out; and
-held-out-3, written before a third round, which had held-out-2 in view.
+held-out-2, written when a later round of tuning had seen held-out;
+held-out-3, written before a third round, which had held-out-2 in view; and
+held-out-4, written after held-out-3 had been measured.
 
 The audio is resampled from the synthesiser's rate to 44.1 kHz, 16-bit, with
 sox (an exact ratio, a linear-phase filter, no trimming and no delay; the
@@ -45,7 +46,7 @@ Needs sox and, for espeak, g++ (or $CXX), libespeak-ng-dev and espeak-ng's
 data; for festival, festival, festvox-kallpc16k and festvox-us-slt-hts
 (Debian's package names). The same versions give the same bytes on every run.
 
-Usage: make_corpus.py [--source espeak|festival] [--texts main|held-out|held-out-2|held-out-3] [--slice]
+Usage: make_corpus.py [--source espeak|festival] [--texts main|held-out|held-out-2|held-out-3|held-out-4] [--slice]
                       [--events PROGRAM] OUTDIR
   --slice   a few texts of two recordings only (for tests; seconds to make)
   --events  a built espeak_events; by default the script compiles its own
@@ -148,6 +149,15 @@ THIRD_HELD_OUT_PHRASES = ("ben kept a big red box", "the fox hid in the tall gra
                           "a kid sat near the lake")
 THIRD_HELD_OUT_PHRASES_MORE = ("jack and sue went to the shop", "fish swim in deep seas",
                                "tim made soup at noon", "pat ran up the hill")
+# A fourth, written once the third had been measured.
+FOURTH_HELD_OUT_OBSTRUENTS = ("pit", "tan", "kite", "bone", "dime", "gap", "fin", "thorn", "sob",
+                              "shed", "hog", "vet", "those", "zeal", "chalk", "joke")
+FOURTH_HELD_OUT_SONORANTS = ("mat", "nut", "lid", "rat", "web", "yes", "art", "end", "owl", "itch")
+FOURTH_HELD_OUT_PHRASES = ("tom kept six nice rugs", "a fat mouse ran past the lamp",
+                           "she took a short walk", "sid fixed my old clock",
+                           "kate sang a slow song")
+FOURTH_HELD_OUT_PHRASES_MORE = ("the chef set the pot down", "beth sold her gold ring",
+                                "pam sat on the step", "sixty cups of hot milk")
 
 
 def recordings(source, texts):
@@ -161,6 +171,9 @@ def recordings(source, texts):
     elif texts == "held-out-3":
         lists = (THIRD_HELD_OUT_OBSTRUENTS, THIRD_HELD_OUT_SONORANTS, THIRD_HELD_OUT_PHRASES,
                  THIRD_HELD_OUT_PHRASES_MORE)
+    elif texts == "held-out-4":
+        lists = (FOURTH_HELD_OUT_OBSTRUENTS, FOURTH_HELD_OUT_SONORANTS, FOURTH_HELD_OUT_PHRASES,
+                 FOURTH_HELD_OUT_PHRASES_MORE)
     elif source == "espeak":
         lists = (STOPS_AND_FRICATIVES, SONORANTS, PHRASES_SLOW, PHRASES_FAST)
     else:
@@ -554,7 +567,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
     parser.add_argument("--source", choices=sorted(VOICES), default="espeak",
                         help="the synthesiser (default: espeak)")
-    parser.add_argument("--texts", choices=("main", "held-out", "held-out-2", "held-out-3"), default="main",
+    parser.add_argument("--texts", choices=("main", "held-out", "held-out-2", "held-out-3", "held-out-4"), default="main",
                         help="which set of texts (default: main)")
     parser.add_argument("--slice", action="store_true", help="a few texts only, for tests")
     parser.add_argument("--events", type=Path, help="a built espeak_events")
