@@ -16,8 +16,9 @@ short phrases said in one go. Two sources, each with two voices:
 Three sets of texts: main, on which settings and the onset refinement were
 chosen; held-out, kept for checking them on texts they were not chosen on;
 held-out-2, written when a later round of tuning had seen held-out;
-held-out-3, written before a third round, which had held-out-2 in view; and
-held-out-4, written after held-out-3 had been measured.
+held-out-3, written before a third round, which had held-out-2 in view;
+held-out-4, written after held-out-3 had been measured; and held-out-5,
+written before a fourth round, which had held-out-3 and held-out-4 in view.
 
 The audio is resampled from the synthesiser's rate to 44.1 kHz, 16-bit, with
 sox (an exact ratio, a linear-phase filter, no trimming and no delay; the
@@ -46,7 +47,7 @@ Needs sox and, for espeak, g++ (or $CXX), libespeak-ng-dev and espeak-ng's
 data; for festival, festival, festvox-kallpc16k and festvox-us-slt-hts
 (Debian's package names). The same versions give the same bytes on every run.
 
-Usage: make_corpus.py [--source espeak|festival] [--texts main|held-out|held-out-2|held-out-3|held-out-4] [--slice]
+Usage: make_corpus.py [--source espeak|festival] [--texts main|held-out|held-out-2|held-out-3|held-out-4|held-out-5] [--slice]
                       [--events PROGRAM] OUTDIR
   --slice   a few texts of two recordings only (for tests; seconds to make)
   --events  a built espeak_events; by default the script compiles its own
@@ -158,6 +159,16 @@ FOURTH_HELD_OUT_PHRASES = ("tom kept six nice rugs", "a fat mouse ran past the l
                            "kate sang a slow song")
 FOURTH_HELD_OUT_PHRASES_MORE = ("the chef set the pot down", "beth sold her gold ring",
                                 "pam sat on the step", "sixty cups of hot milk")
+# A fifth, written before the fourth round.
+FIFTH_HELD_OUT_OBSTRUENTS = ("pig", "tub", "cone", "bait", "dusk", "gown", "fade", "thud", "sane",
+                             "shore", "hem", "vote", "thy", "zest", "cheese", "jaw")
+FIFTH_HELD_OUT_SONORANTS = ("mug", "nest", "lane", "reef", "wide", "yawn", "elk", "oat", "ink",
+                            "aim")
+FIFTH_HELD_OUT_PHRASES = ("a tiny cat slept on the mat", "rick sent us four limes",
+                          "the spy crept past the gate", "dave baked a plum cake",
+                          "six snails moved slowly")
+FIFTH_HELD_OUT_PHRASES_MORE = ("tess wrote a nice note", "the kid found a black frog",
+                               "paul stood near the tree", "ships sail at night")
 
 
 def recordings(source, texts):
@@ -174,6 +185,9 @@ def recordings(source, texts):
     elif texts == "held-out-4":
         lists = (FOURTH_HELD_OUT_OBSTRUENTS, FOURTH_HELD_OUT_SONORANTS, FOURTH_HELD_OUT_PHRASES,
                  FOURTH_HELD_OUT_PHRASES_MORE)
+    elif texts == "held-out-5":
+        lists = (FIFTH_HELD_OUT_OBSTRUENTS, FIFTH_HELD_OUT_SONORANTS, FIFTH_HELD_OUT_PHRASES,
+                 FIFTH_HELD_OUT_PHRASES_MORE)
     elif source == "espeak":
         lists = (STOPS_AND_FRICATIVES, SONORANTS, PHRASES_SLOW, PHRASES_FAST)
     else:
@@ -567,7 +581,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
     parser.add_argument("--source", choices=sorted(VOICES), default="espeak",
                         help="the synthesiser (default: espeak)")
-    parser.add_argument("--texts", choices=("main", "held-out", "held-out-2", "held-out-3", "held-out-4"), default="main",
+    parser.add_argument("--texts", choices=("main", "held-out", "held-out-2", "held-out-3", "held-out-4", "held-out-5"), default="main",
                         help="which set of texts (default: main)")
     parser.add_argument("--slice", action="store_true", help="a few texts only, for tests")
     parser.add_argument("--events", type=Path, help="a built espeak_events")
