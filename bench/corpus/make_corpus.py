@@ -165,7 +165,7 @@ FIFTH_HELD_OUT_OBSTRUENTS = ("pig", "tub", "cone", "bait", "dusk", "gown", "fade
 FIFTH_HELD_OUT_SONORANTS = ("mug", "nest", "lane", "reef", "wide", "yawn", "elk", "oat", "ink",
                             "aim")
 FIFTH_HELD_OUT_PHRASES = ("a tiny cat slept on the mat", "rick sent us four limes",
-                          "the spy crept past the gate", "dave baked a plum cake",
+                          "the cat hid past the gate", "dave baked a plum cake",
                           "six snails moved slowly")
 FIFTH_HELD_OUT_PHRASES_MORE = ("tess wrote a nice note", "the kid found a black frog",
                                "paul stood near the tree", "ships sail at night")
