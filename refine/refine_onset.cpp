@@ -319,13 +319,17 @@ double refineOnset(std::span<const float> samples, std::int64_t firstSampleIndex
   if (!run) return startSec;
   std::size_t pointFrame = run->first;
   while (pointFrame + 1 < frames.size() && frames[pointFrame + 1].centre <= point) ++pointFrame;
-  // After a pause a word's voiced first consonant may begin the run, and a
-  // start in the run is kept unless the run's head is as bright as the vowel;
-  // after noise, startMayMove checks the run's loudness instead. A start
-  // before the run, in the quiet stretch, is early whatever the run holds.
+  // A voiced consonant may begin the run: a word's first after a pause, or
+  // a nasal or an approximant after /s/ or /t/. A start in the run is kept
+  // unless the run's head is as bright as the vowel, but for a start just
+  // after noise, where a vowel's first periods can be duller than its middle.
+  // A start before the run, in the unvoiced stretch, is early whatever the
+  // run holds.
   const std::ptrdiff_t runStart = frames[run->first].centre;
   const bool afterNoise = noiseBeforeRun(frames, *run, vowel, parameters);
-  if (!afterNoise && start >= runStart && !headIsAsBrightAsVowel(frames, *run, vowel, parameters))
+  const bool nearAfterNoise = afterNoise && start <= runStart + samplesOf(parameters.nearMs, rate);
+  if (start >= runStart && !nearAfterNoise &&
+      !headIsAsBrightAsVowel(frames, *run, vowel, parameters))
     return startSec;
   if (!startMayMove(frames, *run, start, afterNoise, vowel, parameters)) return startSec;
 

@@ -32,14 +32,15 @@
 //      The stretch is noise (aspiration, frication) when noiseMs of its
 //      frames are within noiseDropDb of the vowel's whole energy with
 //      noiseTiltDb more in the high band than in the low; silence and a
-//      quiet voiced onset are not. After a quiet stretch, a start in the run
-//      moves only if the run's head (the headMs of frames after those that
-//      straddle its first) is as bright as the vowel, its high band's share
-//      of the energy within headTiltDb of the vowel's: a nasal, an
-//      approximant or the voicing of a voiced stop that begins the run after
-//      a pause is duller than the vowel, and the start is kept. A start
-//      before the run, in the quiet stretch itself, is early whatever begins
-//      the run, and moves.
+//      quiet voiced onset are not. A start in the run moves only if the
+//      run's head (the headMs of frames after those that straddle its first)
+//      is as bright as the vowel, its high band's share of the energy within
+//      headTiltDb of the vowel's: a nasal, an approximant or the voicing of a
+//      voiced stop that begins the run, after a pause or after /s/ or /t/, is
+//      duller than the vowel, and the start is kept. A start at most nearMs
+//      into the run after noise is spared the test (a vowel's first periods
+//      after aspiration can be duller than its middle), and one before the
+//      run, in the unvoiced stretch itself, is early whatever begins the run.
 //      The start then moves when it lies in the unvoiced stretch or at most
 //      nearMs into the run (startMayMove). After noise it moves from up to
 //      deepMs into the run too, when every frame from the run's head to the

@@ -142,7 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefineCase{"NoiseTailOverVowelStartPastIt", 0.2, 300.0, 0.0, 40.0, true, 0.0, 30.0},
         RefineCase{"NoiseTailOverVowelStartFarIn", 0.2, 300.0, 0.0, 70.0, true, 0.0, 30.0},
         // 40 ms of it after noise, as in /sn/: a start in the vowel is kept.
-        RefineCase{"NoiseThenVoicedConsonantThenVowelStartIn", 0.14, 300.0, 2000.0, 20.0, false}),
+        RefineCase{"NoiseThenVoicedConsonantThenVowelStartIn", 0.14, 300.0, 2000.0, 20.0, false},
+        // 60 ms of it as loud as the vowel below 1 kHz, as an /n/ or /r/
+        // after /t/ or /s/ can be: the duller run keeps a start at the vowel.
+        RefineCase{"NoiseThenLoudVoicedConsonantThenVowel", 0.16, 300.0, 5000.0, 0.0, false}),
     [](const testing::TestParamInfo<RefineCase>& info) { return info.param.name; });
 
 TEST(RefineEdges, AStartWithoutTheSamplesAroundItIsKept) {
