@@ -13,7 +13,7 @@ short phrases said in one go. Two sources, each with two voices:
   (32 kHz). A vowel's onset is the end of the segment before it in the
   utterance's Segment relation, the times Festival synthesised to.
 
-Three sets of texts: main, on which settings and the onset refinement were
+Six sets of texts: main, on which settings and the onset refinement were
 chosen; held-out, kept for checking them on texts they were not chosen on;
 held-out-2, written when a later round of tuning had seen held-out;
 held-out-3, written before a third round, which had held-out-2 in view;
