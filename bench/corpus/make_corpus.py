@@ -47,8 +47,8 @@ Needs sox and, for espeak, g++ (or $CXX), libespeak-ng-dev and espeak-ng's
 data; for festival, festival, festvox-kallpc16k and festvox-us-slt-hts
 (Debian's package names). The same versions give the same bytes on every run.
 
-Usage: make_corpus.py [--source espeak|festival] [--texts main|held-out|held-out-2|held-out-3|held-out-4|held-out-5] [--slice]
-                      [--events PROGRAM] OUTDIR
+Usage: make_corpus.py [--source espeak|festival] [--texts main|held-out|held-out-2|...|held-out-5]
+                      [--slice] [--events PROGRAM] OUTDIR
   --slice   a few texts of two recordings only (for tests; seconds to make)
   --events  a built espeak_events; by default the script compiles its own
 """
@@ -169,25 +169,26 @@ FIFTH_HELD_OUT_PHRASES = ("a tiny cat slept on the mat", "rick sent us four lime
                           "six snails moved slowly")
 FIFTH_HELD_OUT_PHRASES_MORE = ("tess wrote a nice note", "the kid found a black frog",
                                "paul stood near the tree", "ships sail at night")
+# Each held-out set as recordings() says it: syllables of obstruents, of
+# sonorants, and two lists of phrases.
+HELD_OUT_TEXTS = {
+    "held-out": (HELD_OUT_OBSTRUENTS, HELD_OUT_SONORANTS, HELD_OUT_PHRASES, HELD_OUT_PHRASES_MORE),
+    "held-out-2": (SECOND_HELD_OUT_OBSTRUENTS, SECOND_HELD_OUT_SONORANTS, SECOND_HELD_OUT_PHRASES,
+                   SECOND_HELD_OUT_PHRASES_MORE),
+    "held-out-3": (THIRD_HELD_OUT_OBSTRUENTS, THIRD_HELD_OUT_SONORANTS, THIRD_HELD_OUT_PHRASES,
+                   THIRD_HELD_OUT_PHRASES_MORE),
+    "held-out-4": (FOURTH_HELD_OUT_OBSTRUENTS, FOURTH_HELD_OUT_SONORANTS, FOURTH_HELD_OUT_PHRASES,
+                   FOURTH_HELD_OUT_PHRASES_MORE),
+    "held-out-5": (FIFTH_HELD_OUT_OBSTRUENTS, FIFTH_HELD_OUT_SONORANTS, FIFTH_HELD_OUT_PHRASES,
+                   FIFTH_HELD_OUT_PHRASES_MORE),
+}
 
 
 def recordings(source, texts):
     """The corpus of one source and one set of texts: for each voice, its
     syllables alone and two lists of phrases."""
-    if texts == "held-out":
-        lists = (HELD_OUT_OBSTRUENTS, HELD_OUT_SONORANTS, HELD_OUT_PHRASES, HELD_OUT_PHRASES_MORE)
-    elif texts == "held-out-2":
-        lists = (SECOND_HELD_OUT_OBSTRUENTS, SECOND_HELD_OUT_SONORANTS, SECOND_HELD_OUT_PHRASES,
-                 SECOND_HELD_OUT_PHRASES_MORE)
-    elif texts == "held-out-3":
-        lists = (THIRD_HELD_OUT_OBSTRUENTS, THIRD_HELD_OUT_SONORANTS, THIRD_HELD_OUT_PHRASES,
-                 THIRD_HELD_OUT_PHRASES_MORE)
-    elif texts == "held-out-4":
-        lists = (FOURTH_HELD_OUT_OBSTRUENTS, FOURTH_HELD_OUT_SONORANTS, FOURTH_HELD_OUT_PHRASES,
-                 FOURTH_HELD_OUT_PHRASES_MORE)
-    elif texts == "held-out-5":
-        lists = (FIFTH_HELD_OUT_OBSTRUENTS, FIFTH_HELD_OUT_SONORANTS, FIFTH_HELD_OUT_PHRASES,
-                 FIFTH_HELD_OUT_PHRASES_MORE)
+    if texts in HELD_OUT_TEXTS:
+        lists = HELD_OUT_TEXTS[texts]
     elif source == "espeak":
         lists = (STOPS_AND_FRICATIVES, SONORANTS, PHRASES_SLOW, PHRASES_FAST)
     else:
@@ -581,7 +582,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
     parser.add_argument("--source", choices=sorted(VOICES), default="espeak",
                         help="the synthesiser (default: espeak)")
-    parser.add_argument("--texts", choices=("main", "held-out", "held-out-2", "held-out-3", "held-out-4", "held-out-5"), default="main",
+    parser.add_argument("--texts", choices=("main", *HELD_OUT_TEXTS), default="main",
                         help="which set of texts (default: main)")
     parser.add_argument("--slice", action="store_true", help="a few texts only, for tests")
     parser.add_argument("--events", type=Path, help="a built espeak_events")
