@@ -247,15 +247,24 @@ bool noiseBeforeRun(const std::vector<Frame>& frames, const VoicedRun& run,
   return static_cast<double>(noisy) * FRAME_STEP_MS >= parameters.noiseMs;
 }
 
-// Whether the MFCC start may move: it lies in the unvoiced stretch before
-// the run or at most nearMs into the run; or at most deepMs into it after
-// noise, every frame from the run's head to the start as loud as the vowel.
+// Whether the MFCC start may move. One in the unvoiced stretch before the
+// run is early whatever the run holds. One in the run may move only if the
+// run's head is as bright as the vowel, for a voiced consonant may begin the
+// run (a word's first after a pause, a nasal or an approximant after /s/ or
+// /t/), unless it lies at most nearMs in after noise, where a vowel's first
+// periods can be duller than its middle. Then it moves at most nearMs into
+// the run; or at most deepMs into it after noise, every frame from the run's
+// head to the start as loud as the vowel.
 bool startMayMove(const std::vector<Frame>& frames, const VoicedRun& run, std::ptrdiff_t start,
                   bool afterNoise, const BandEnergies& vowel, const RefineParameters& parameters) {
   const double rate = parameters.sampleRate;
   const std::ptrdiff_t runStart = frames[run.first].centre;
   if (start < unvoicedStart(frames, run)) return false;
-  if (start <= runStart + samplesOf(parameters.nearMs, rate)) return true;
+  if (start < runStart) return true;
+  const bool near = start <= runStart + samplesOf(parameters.nearMs, rate);
+  if (!(near && afterNoise) && !headIsAsBrightAsVowel(frames, run, vowel, parameters))
+    return false;
+  if (near) return true;
   if (start > runStart + samplesOf(parameters.deepMs, rate)) return false;
   if (!afterNoise) return false;
   const double loudLow = vowel.low * fromDb(-parameters.bodyDropDb);
@@ -319,20 +328,10 @@ double refineOnset(std::span<const float> samples, std::int64_t firstSampleIndex
   if (!run) return startSec;
   std::size_t pointFrame = run->first;
   while (pointFrame + 1 < frames.size() && frames[pointFrame + 1].centre <= point) ++pointFrame;
-  // A voiced consonant may begin the run: a word's first after a pause, or
-  // a nasal or an approximant after /s/ or /t/. A start in the run is kept
-  // unless the run's head is as bright as the vowel, but for a start just
-  // after noise, where a vowel's first periods can be duller than its middle.
-  // A start before the run, in the unvoiced stretch, is early whatever the
-  // run holds.
-  const std::ptrdiff_t runStart = frames[run->first].centre;
   const bool afterNoise = noiseBeforeRun(frames, *run, vowel, parameters);
-  const bool nearAfterNoise = afterNoise && start <= runStart + samplesOf(parameters.nearMs, rate);
-  if (start >= runStart && !nearAfterNoise &&
-      !headIsAsBrightAsVowel(frames, *run, vowel, parameters))
-    return startSec;
   if (!startMayMove(frames, *run, start, afterNoise, vowel, parameters)) return startSec;
 
+  const std::ptrdiff_t runStart = frames[run->first].centre;
   const std::ptrdiff_t from =
       std::max(runStart - samplesOf(parameters.onsetSearchMs, rate), unvoicedStart(frames, *run));
   const std::ptrdiff_t onset =
