@@ -262,8 +262,7 @@ bool startMayMove(const std::vector<Frame>& frames, const VoicedRun& run, std::p
   if (start < unvoicedStart(frames, run)) return false;
   if (start < runStart) return true;
   const bool near = start <= runStart + samplesOf(parameters.nearMs, rate);
-  if (!(near && afterNoise) && !headIsAsBrightAsVowel(frames, run, vowel, parameters))
-    return false;
+  if (!(near && afterNoise) && !headIsAsBrightAsVowel(frames, run, vowel, parameters)) return false;
   if (near) return true;
   if (start > runStart + samplesOf(parameters.deepMs, rate)) return false;
   if (!afterNoise) return false;
