@@ -169,6 +169,16 @@ FIFTH_HELD_OUT_PHRASES = ("a tiny cat slept on the mat", "rick sent us four lime
                           "six snails moved slowly")
 FIFTH_HELD_OUT_PHRASES_MORE = ("tess wrote a nice note", "the kid found a black frog",
                                "paul stood near the tree", "ships sail at night")
+# A sixth, written before the fifth round.
+SIXTH_HELD_OUT_OBSTRUENTS = ("pen", "toad", "kin", "bag", "dove", "gift", "fog", "thaw", "sip",
+                             "shin", "hop", "van", "then", "zoo", "chin", "jug")
+SIXTH_HELD_OUT_SONORANTS = ("map", "knot", "log", "rub", "wig", "yolk", "ape", "odd", "urn",
+                            "add")
+SIXTH_HELD_OUT_PHRASES = ("a short road ran up the cliff", "kit read a long poem",
+                          "the sad lamb slept", "chad got a red jeep",
+                          "six rats left the barn")
+SIXTH_HELD_OUT_PHRASES_MORE = ("tess rode her bike home", "jim fixed the rusty lock",
+                               "pat let the dog out", "such rich cheese")
 # Each held-out set as recordings() says it: syllables of obstruents, of
 # sonorants, and two lists of phrases.
 HELD_OUT_TEXTS = {
@@ -181,6 +191,8 @@ HELD_OUT_TEXTS = {
                    FOURTH_HELD_OUT_PHRASES_MORE),
     "held-out-5": (FIFTH_HELD_OUT_OBSTRUENTS, FIFTH_HELD_OUT_SONORANTS, FIFTH_HELD_OUT_PHRASES,
                    FIFTH_HELD_OUT_PHRASES_MORE),
+    "held-out-6": (SIXTH_HELD_OUT_OBSTRUENTS, SIXTH_HELD_OUT_SONORANTS, SIXTH_HELD_OUT_PHRASES,
+                   SIXTH_HELD_OUT_PHRASES_MORE),
 }
 
 
