@@ -169,7 +169,7 @@ FIFTH_HELD_OUT_PHRASES = ("a tiny cat slept on the mat", "rick sent us four lime
                           "six snails moved slowly")
 FIFTH_HELD_OUT_PHRASES_MORE = ("tess wrote a nice note", "the kid found a black frog",
                                "paul stood near the tree", "ships sail at night")
-# A sixth, written before the fifth round.
+# A sixth, written after the fourth round and measured once with it unchanged.
 SIXTH_HELD_OUT_OBSTRUENTS = ("pen", "toad", "kin", "bag", "dove", "gift", "fog", "thaw", "sip",
                              "shin", "hop", "van", "then", "zoo", "chin", "jug")
 SIXTH_HELD_OUT_SONORANTS = ("map", "knot", "log", "rub", "wig", "yolk", "ape", "odd", "urn",
