@@ -179,6 +179,16 @@ SIXTH_HELD_OUT_PHRASES = ("a short road ran up the cliff", "kit read a long poem
                           "six rats left the barn")
 SIXTH_HELD_OUT_PHRASES_MORE = ("tess rode her bike home", "jim fixed the rusty lock",
                                "pat let the dog out", "such rich cheese")
+# A seventh, written before the fifth round.
+SEVENTH_HELD_OUT_OBSTRUENTS = ("pod", "tomb", "cape", "bell", "dig", "gull", "fig", "thief", "sum",
+                               "shut", "hip", "vase", "them", "zinc", "chop", "jade")
+SEVENTH_HELD_OUT_SONORANTS = ("mole", "neck", "loop", "rib", "wet", "yarn", "axe", "ebb", "ooze",
+                              "owe")
+SEVENTH_HELD_OUT_PHRASES = ("a fresh trout swam by", "kate wrote a short play",
+                            "the twin cats slept", "press the red button",
+                            "sheep roam the hills")
+SEVENTH_HELD_OUT_PHRASES_MORE = ("tom cried at the film", "pick a ripe plum",
+                                 "so what was that", "check the price first")
 # Each held-out set as recordings() says it: syllables of obstruents, of
 # sonorants, and two lists of phrases.
 HELD_OUT_TEXTS = {
@@ -193,6 +203,8 @@ HELD_OUT_TEXTS = {
                    FIFTH_HELD_OUT_PHRASES_MORE),
     "held-out-6": (SIXTH_HELD_OUT_OBSTRUENTS, SIXTH_HELD_OUT_SONORANTS, SIXTH_HELD_OUT_PHRASES,
                    SIXTH_HELD_OUT_PHRASES_MORE),
+    "held-out-7": (SEVENTH_HELD_OUT_OBSTRUENTS, SEVENTH_HELD_OUT_SONORANTS,
+                   SEVENTH_HELD_OUT_PHRASES, SEVENTH_HELD_OUT_PHRASES_MORE),
 }
 
 
