@@ -13,12 +13,11 @@ short phrases said in one go. Two sources, each with two voices:
   (32 kHz). A vowel's onset is the end of the segment before it in the
   utterance's Segment relation, the times Festival synthesised to.
 
-Six sets of texts: main, on which settings and the onset refinement were
+Eight sets of texts: main, on which settings and the onset refinement were
 chosen; held-out, kept for checking them on texts they were not chosen on;
-held-out-2, written when a later round of tuning had seen held-out;
-held-out-3, written before a third round, which had held-out-2 in view;
-held-out-4, written after held-out-3 had been measured; and held-out-5,
-written before a fourth round, which had held-out-3 and held-out-4 in view.
+and held-out-2 to held-out-7, each written when a later round of tuning had
+seen the sets before it (HELD_OUT_TEXTS says when each was written and
+measured).
 
 The audio is resampled from the synthesiser's rate to 44.1 kHz, 16-bit, with
 sox (an exact ratio, a linear-phase filter, no trimming and no delay; the
@@ -47,7 +46,7 @@ Needs sox and, for espeak, g++ (or $CXX), libespeak-ng-dev and espeak-ng's
 data; for festival, festival, festvox-kallpc16k and festvox-us-slt-hts
 (Debian's package names). The same versions give the same bytes on every run.
 
-Usage: make_corpus.py [--source espeak|festival] [--texts main|held-out|held-out-2|...|held-out-5]
+Usage: make_corpus.py [--source espeak|festival] [--texts main|held-out|held-out-2|...|held-out-7]
                       [--slice] [--events PROGRAM] OUTDIR
   --slice   a few texts of two recordings only (for tests; seconds to make)
   --events  a built espeak_events; by default the script compiles its own
@@ -120,91 +119,80 @@ FESTIVAL_PHRASES_MORE = ("zoe was busy these days", "chuck and jane chose cheap 
                          "ann ate an apple at eight", "four fine sofas for sale",
                          "ted paid for the kites", "seth kept his coat on",
                          "the cook fed the puppy")
-# Held out: said by both sources; kept out of the refinement's first round of
-# tuning (its second round had their figures in view).
-HELD_OUT_OBSTRUENTS = ("pea", "toe", "cap", "bow", "dear", "gay", "fought", "thin", "sip", "shy",
-                       "hot", "van", "then", "zap", "chop", "jug")
-HELD_OUT_SONORANTS = ("mop", "nap", "lot", "rip", "wet", "yak", "add", "if", "ooze", "out")
-HELD_OUT_PHRASES = ("tim keeps a pet pig", "sally sold her fat cat", "dan got a big dog",
-                    "my name is nora moon", "larry rode a white horse")
-HELD_OUT_PHRASES_MORE = ("judge chen chose a cheap chair", "the thin vet saw a zebra",
-                         "kate and paul sat at home", "we all love yellow")
-# A second held-out set, written during the refinement's second round and
-# measured once, after it.
-SECOND_HELD_OUT_OBSTRUENTS = ("peak", "tie", "coat", "buy", "dot", "goat", "fun", "thick", "sack",
-                              "shop", "hike", "vat", "this", "zone", "cheek", "jam")
-SECOND_HELD_OUT_SONORANTS = ("mud", "net", "lock", "run", "wine", "young", "ice", "egg", "oak",
-                             "eel")
-SECOND_HELD_OUT_PHRASES = ("paul cooked a hot pie", "the cat sat by the fish tank",
-                           "kim sold six tacos", "nick made lime soda", "a tall man hit the ball")
-SECOND_HELD_OUT_PHRASES_MORE = ("chip and jeff fixed the shed", "sue took the bus to town",
-                                "pete hates cold coffee", "ken fed the sheep at ten")
-# A third held-out set, written before the refinement's third round (which
-# had the second set's figures in view) and measured once, after it.
-THIRD_HELD_OUT_OBSTRUENTS = ("pine", "tape", "cake", "bed", "deep", "gum", "foam", "thumb", "soup",
-                             "sheep", "hut", "vine", "they", "zip", "chat", "jet")
-THIRD_HELD_OUT_SONORANTS = ("moon", "nose", "leaf", "rope", "wood", "yard", "ant", "inch", "ace",
-                            "old")
-THIRD_HELD_OUT_PHRASES = ("ben kept a big red box", "the fox hid in the tall grass",
-                          "sam took six red cups", "mike took nine cakes home",
-                          "a kid sat near the lake")
-THIRD_HELD_OUT_PHRASES_MORE = ("jack and sue went to the shop", "fish swim in deep seas",
-                               "tim made soup at noon", "pat ran up the hill")
-# A fourth, written once the third had been measured.
-FOURTH_HELD_OUT_OBSTRUENTS = ("pit", "tan", "kite", "bone", "dime", "gap", "fin", "thorn", "sob",
-                              "shed", "hog", "vet", "those", "zeal", "chalk", "joke")
-FOURTH_HELD_OUT_SONORANTS = ("mat", "nut", "lid", "rat", "web", "yes", "art", "end", "owl", "itch")
-FOURTH_HELD_OUT_PHRASES = ("tom kept six nice rugs", "a fat mouse ran past the lamp",
-                           "she took a short walk", "sid fixed my old clock",
-                           "kate sang a slow song")
-FOURTH_HELD_OUT_PHRASES_MORE = ("the chef set the pot down", "beth sold her gold ring",
-                                "pam sat on the step", "sixty cups of hot milk")
-# A fifth, written before the fourth round.
-FIFTH_HELD_OUT_OBSTRUENTS = ("pig", "tub", "cone", "bait", "dusk", "gown", "fade", "thud", "sane",
-                             "shore", "hem", "vote", "thy", "zest", "cheese", "jaw")
-FIFTH_HELD_OUT_SONORANTS = ("mug", "nest", "lane", "reef", "wide", "yawn", "elk", "oat", "ink",
-                            "aim")
-FIFTH_HELD_OUT_PHRASES = ("a tiny cat slept on the mat", "rick sent us four limes",
-                          "the cat hid past the gate", "dave baked a plum cake",
-                          "six snails moved slowly")
-FIFTH_HELD_OUT_PHRASES_MORE = ("tess wrote a nice note", "the kid found a black frog",
-                               "paul stood near the tree", "ships sail at night")
-# A sixth, written after the fourth round and measured once with it unchanged.
-SIXTH_HELD_OUT_OBSTRUENTS = ("pen", "toad", "kin", "bag", "dove", "gift", "fog", "thaw", "sip",
-                             "shin", "hop", "van", "then", "zoo", "chin", "jug")
-SIXTH_HELD_OUT_SONORANTS = ("map", "knot", "log", "rub", "wig", "yolk", "ape", "odd", "urn",
-                            "add")
-SIXTH_HELD_OUT_PHRASES = ("a short road ran up the cliff", "kit read a long poem",
-                          "the sad lamb slept", "chad got a red jeep",
-                          "six rats left the barn")
-SIXTH_HELD_OUT_PHRASES_MORE = ("tess rode her bike home", "jim fixed the rusty lock",
-                               "pat let the dog out", "such rich cheese")
-# A seventh, written before the fifth round.
-SEVENTH_HELD_OUT_OBSTRUENTS = ("pod", "tomb", "cape", "bell", "dig", "gull", "fig", "thief", "sum",
-                               "shut", "hip", "vase", "them", "zinc", "chop", "jade")
-SEVENTH_HELD_OUT_SONORANTS = ("mole", "neck", "loop", "rib", "wet", "yarn", "axe", "ebb", "ooze",
-                              "owe")
-SEVENTH_HELD_OUT_PHRASES = ("a fresh trout swam by", "kate wrote a short play",
-                            "the twin cats slept", "press the red button",
-                            "sheep roam the hills")
-SEVENTH_HELD_OUT_PHRASES_MORE = ("tom cried at the film", "pick a ripe plum",
-                                 "so what was that", "check the price first")
-# Each held-out set as recordings() says it: syllables of obstruents, of
-# sonorants, and two lists of phrases.
+# The held-out sets, each as recordings() says it: syllables of obstruents,
+# of sonorants, and two lists of phrases. Said by both sources.
 HELD_OUT_TEXTS = {
-    "held-out": (HELD_OUT_OBSTRUENTS, HELD_OUT_SONORANTS, HELD_OUT_PHRASES, HELD_OUT_PHRASES_MORE),
-    "held-out-2": (SECOND_HELD_OUT_OBSTRUENTS, SECOND_HELD_OUT_SONORANTS, SECOND_HELD_OUT_PHRASES,
-                   SECOND_HELD_OUT_PHRASES_MORE),
-    "held-out-3": (THIRD_HELD_OUT_OBSTRUENTS, THIRD_HELD_OUT_SONORANTS, THIRD_HELD_OUT_PHRASES,
-                   THIRD_HELD_OUT_PHRASES_MORE),
-    "held-out-4": (FOURTH_HELD_OUT_OBSTRUENTS, FOURTH_HELD_OUT_SONORANTS, FOURTH_HELD_OUT_PHRASES,
-                   FOURTH_HELD_OUT_PHRASES_MORE),
-    "held-out-5": (FIFTH_HELD_OUT_OBSTRUENTS, FIFTH_HELD_OUT_SONORANTS, FIFTH_HELD_OUT_PHRASES,
-                   FIFTH_HELD_OUT_PHRASES_MORE),
-    "held-out-6": (SIXTH_HELD_OUT_OBSTRUENTS, SIXTH_HELD_OUT_SONORANTS, SIXTH_HELD_OUT_PHRASES,
-                   SIXTH_HELD_OUT_PHRASES_MORE),
-    "held-out-7": (SEVENTH_HELD_OUT_OBSTRUENTS, SEVENTH_HELD_OUT_SONORANTS,
-                   SEVENTH_HELD_OUT_PHRASES, SEVENTH_HELD_OUT_PHRASES_MORE),
+    # Said by both sources; kept out of the refinement's first round of tuning
+    # (its second round had their figures in view).
+    "held-out": (
+        ("pea", "toe", "cap", "bow", "dear", "gay", "fought", "thin", "sip", "shy", "hot", "van",
+         "then", "zap", "chop", "jug"),
+        ("mop", "nap", "lot", "rip", "wet", "yak", "add", "if", "ooze", "out"),
+        ("tim keeps a pet pig", "sally sold her fat cat", "dan got a big dog",
+         "my name is nora moon", "larry rode a white horse"),
+        ("judge chen chose a cheap chair", "the thin vet saw a zebra", "kate and paul sat at home",
+         "we all love yellow"),
+    ),
+    # Written during the refinement's second round and measured once, after it.
+    "held-out-2": (
+        ("peak", "tie", "coat", "buy", "dot", "goat", "fun", "thick", "sack", "shop", "hike",
+         "vat", "this", "zone", "cheek", "jam"),
+        ("mud", "net", "lock", "run", "wine", "young", "ice", "egg", "oak", "eel"),
+        ("paul cooked a hot pie", "the cat sat by the fish tank", "kim sold six tacos",
+         "nick made lime soda", "a tall man hit the ball"),
+        ("chip and jeff fixed the shed", "sue took the bus to town", "pete hates cold coffee",
+         "ken fed the sheep at ten"),
+    ),
+    # Written before the third round (which had held-out-2's figures in view)
+    # and measured once, after it.
+    "held-out-3": (
+        ("pine", "tape", "cake", "bed", "deep", "gum", "foam", "thumb", "soup", "sheep", "hut",
+         "vine", "they", "zip", "chat", "jet"),
+        ("moon", "nose", "leaf", "rope", "wood", "yard", "ant", "inch", "ace", "old"),
+        ("ben kept a big red box", "the fox hid in the tall grass", "sam took six red cups",
+         "mike took nine cakes home", "a kid sat near the lake"),
+        ("jack and sue went to the shop", "fish swim in deep seas", "tim made soup at noon",
+         "pat ran up the hill"),
+    ),
+    # Written once held-out-3 had been measured.
+    "held-out-4": (
+        ("pit", "tan", "kite", "bone", "dime", "gap", "fin", "thorn", "sob", "shed", "hog", "vet",
+         "those", "zeal", "chalk", "joke"),
+        ("mat", "nut", "lid", "rat", "web", "yes", "art", "end", "owl", "itch"),
+        ("tom kept six nice rugs", "a fat mouse ran past the lamp", "she took a short walk",
+         "sid fixed my old clock", "kate sang a slow song"),
+        ("the chef set the pot down", "beth sold her gold ring", "pam sat on the step",
+         "sixty cups of hot milk"),
+    ),
+    # Written before the fourth round.
+    "held-out-5": (
+        ("pig", "tub", "cone", "bait", "dusk", "gown", "fade", "thud", "sane", "shore", "hem",
+         "vote", "thy", "zest", "cheese", "jaw"),
+        ("mug", "nest", "lane", "reef", "wide", "yawn", "elk", "oat", "ink", "aim"),
+        ("a tiny cat slept on the mat", "rick sent us four limes", "the cat hid past the gate",
+         "dave baked a plum cake", "six snails moved slowly"),
+        ("tess wrote a nice note", "the kid found a black frog", "paul stood near the tree",
+         "ships sail at night"),
+    ),
+    # Written after the fourth round and measured once with it unchanged.
+    "held-out-6": (
+        ("pen", "toad", "kin", "bag", "dove", "gift", "fog", "thaw", "sip", "shin", "hop", "van",
+         "then", "zoo", "chin", "jug"),
+        ("map", "knot", "log", "rub", "wig", "yolk", "ape", "odd", "urn", "add"),
+        ("a short road ran up the cliff", "kit read a long poem", "the sad lamb slept",
+         "chad got a red jeep", "six rats left the barn"),
+        ("tess rode her bike home", "jim fixed the rusty lock", "pat let the dog out",
+         "such rich cheese"),
+    ),
+    # Written before the fifth round.
+    "held-out-7": (
+        ("pod", "tomb", "cape", "bell", "dig", "gull", "fig", "thief", "sum", "shut", "hip",
+         "vase", "them", "zinc", "chop", "jade"),
+        ("mole", "neck", "loop", "rib", "wet", "yarn", "axe", "ebb", "ooze", "owe"),
+        ("a fresh trout swam by", "kate wrote a short play", "the twin cats slept",
+         "press the red button", "sheep roam the hills"),
+        ("tom cried at the film", "pick a ripe plum", "so what was that", "check the price first"),
+    ),
 }
 
 
