@@ -14,6 +14,8 @@
 namespace vowelstart {
 namespace {
 
+constexpr char kChannelOption[] = "--channel";
+
 // atoi: leading blanks, a sign, digits, and 0 when there is no number. A value
 // beyond 32 bits saturates instead of being undefined.
 int toInt(const std::string& text) {
@@ -88,7 +90,16 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     const char digit = option.size() > 2 ? option[2] : '\0';
     const bool takesValue = letter == 'd' || letter == 'l' || letter == 'm' || letter == 'p' ||
                             letter == 't' || (letter == 's' && (digit == '1' || digit == '2'));
-    if (takesValue) {
+    if (option == kChannelOption) {
+      // Beside the letters, and spelt out whole: "--c" is no channel.
+      if (current + 1 >= count) return parsed;
+      const std::string& value = args[current + 1];
+      settings.features.channel = toInt(value);
+      if (!isWhollyInteger(value))
+        parsed.commandLine.numberWarnings.push_back(
+            readAs("--channel value", value, std::to_string(settings.features.channel)));
+      current += 2;
+    } else if (takesValue) {
       if (current + 1 >= count) return parsed;
       const std::string& value = args[current + 1];
       const std::string what = letter == 's' ? std::string("-s") + digit + " value"
@@ -172,6 +183,11 @@ void writeHelp(std::FILE* out, const std::string& programName) {
                "  -r move each start that lies in or next to an unvoiced stretch (silence,\n"
                "     aspiration, frication) to where voicing and the vowel's energy begin,\n"
                "     to the sample; other starts are kept. Not with -g.\n"
+               "  --channel N  the recording's channel to measure, from 1 (default 1)\n"
+               "  Recordings: WAV (PCM, float, mu-law, A-law, extensible, RF64, W64), FLAC,\n"
+               "  NIST SPHERE, AIFF/AIFC, CAF, Ogg Vorbis and Opus, at any rate from 4 to\n"
+               "  768 kHz: other rates than 44.1 kHz are resampled to it (libsoxr, rounded\n"
+               "  to 16 bits without dither); times stay those of the recording.\n"
                "  --help     this text\n"
                "  --version  the program's version\n"
                "  The manual: man vowelstart\n");

@@ -15,6 +15,9 @@ std::optional<std::string> FeatureParams::problem() const {
   if (frameLength < 1) return describe("-l", frameLength, "the frame length must be at least 1");
   if (framePeriod < 1) return describe("-p", framePeriod, "the frame period must be at least 1");
   if (mfccDim < 1) return describe("-m", mfccDim, "the mfcc dimension must be at least 1");
+  if (channel < 1 || channel > kMaxChannel)
+    return describe("--channel", channel,
+                    "channels count from 1 to " + std::to_string(kMaxChannel));
   return std::nullopt;
 }
 

@@ -1,5 +1,5 @@
 // The analysis parameters in two groups: those that shape the features
-// (-l, -p, -m) and those of the search (-t, -s1, -s2). Each group holds its
+// (-l, -p, -m, and the channel read) and those of the search (-t, -s1, -s2). Each group holds its
 // defaults and its own check; a front end wraps them in its options, and the
 // tests and benchmarks take them from here.
 #pragma once
@@ -9,10 +9,14 @@
 
 namespace vowelstart {
 
+// The most channels a WAV file can name.
+inline constexpr int kMaxChannel = 65535;
+
 struct FeatureParams {
   int frameLength = 4096;  // -l: samples per analysis frame
   int framePeriod = 256;   // -p: samples between frames
   int mfccDim = 30;        // -m: coefficients per frame
+  int channel = 1;         // the recording's channel, counted from 1
 
   // What makes these unusable, as "-l 0: the frame length must be at least
   // 1"; nothing when they can be used.

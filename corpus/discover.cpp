@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,7 +26,16 @@ std::string lowerAscii(std::string text) {
 
 std::string extensionOf(const fs::path& path) { return lowerAscii(utf8FromPath(path.extension())); }
 
-bool isWav(const fs::path& path) { return extensionOf(path) == ".wav"; }
+// The extensions of the recordings a corpus may hold, in lower case; a
+// NIST SPHERE file named .wav (TIMIT's) is read by its content.
+bool isRecording(const fs::path& path) {
+  static constexpr std::string_view kExtensions[] = {".wav", ".flac", ".sph",  ".wv1",
+                                                     ".aif", ".aiff", ".aifc", ".caf",
+                                                     ".w64", ".rf64", ".ogg",  ".opus"};
+  const std::string extension = extensionOf(path);
+  return std::find(std::begin(kExtensions), std::end(kExtensions), extension) !=
+         std::end(kExtensions);
+}
 bool isTextGrid(const fs::path& path) { return extensionOf(path) == ".textgrid"; }
 
 std::string joinRelative(const std::string& folder, const std::string& name) {
@@ -62,7 +72,7 @@ class Finder {
       std::error_code typeError;
       if (entry.is_directory(typeError)) {
         subfolders.emplace_back(path, joinRelative(relative, utf8FromPath(path.filename())));
-      } else if (isWav(path)) {
+      } else if (isRecording(path)) {
         byStem[utf8FromPath(path.stem())].wavs.push_back(path);
       } else if (isTextGrid(path)) {
         byStem[utf8FromPath(path.stem())].textgrids.push_back(path);
@@ -78,7 +88,7 @@ class Finder {
       if (namesakes.wavs.empty()) {
         for (const fs::path& textgrid : namesakes.textgrids) {
           corpus_.notes.push_back(shown(utf8FromPath(textgrid)) +
-                                  ": no WAV file of the same name beside it; not measured");
+                                  ": no recording of the same name beside it; not measured");
         }
         continue;
       }
@@ -100,7 +110,8 @@ class Finder {
       const fs::path& path = entries->path();
       if (isTextGrid(path) && path.stem() == wav.stem()) {
         namesakes.textgrids.push_back(wav.parent_path() / path.filename());
-      } else if (isWav(path) && path.stem() == wav.stem() && path.filename() != wav.filename()) {
+      } else if (isRecording(path) && path.stem() == wav.stem() &&
+                 path.filename() != wav.filename()) {
         namesakes.wavs.push_back(wav.parent_path() / path.filename());
       }
     }
@@ -137,8 +148,8 @@ class Finder {
       }
       recording.problem += "; keep one";
     } else if (namesakes.wavs.size() > 1) {
-      recording.problem =
-          shown(utf8FromPath(namesakes.textgrids[0].filename())) + " pairs with several WAV files:";
+      recording.problem = shown(utf8FromPath(namesakes.textgrids[0].filename())) +
+                          " pairs with several recordings:";
       for (const fs::path& other : namesakes.wavs) {
         recording.problem += ' ';
         recording.problem += shown(utf8FromPath(other.filename()));
@@ -177,10 +188,10 @@ Corpus discoverCorpus(const std::vector<std::string>& paths) {
     const fs::file_status status = fs::status(path, error);
     if (fs::is_directory(status)) {
       finder.searchFolder(path, "");
-    } else if (fs::exists(status) && isWav(path)) {
+    } else if (fs::exists(status) && isRecording(path)) {
       finder.addFile(path);
     } else if (fs::exists(status)) {
-      throw CorpusError(shown(given) + ": not a folder nor a .wav file");
+      throw CorpusError(shown(given) + ": not a folder nor a recording");
     } else {
       throw CorpusError(shown(given) + ": no such file or folder");
     }

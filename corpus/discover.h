@@ -1,5 +1,6 @@
-// Finding the recordings of a corpus: each WAV file with the TextGrid of the
-// same name beside it. Every fault is told, none skipped in silence.
+// Finding the recordings of a corpus: each recording (WAV, FLAC, NIST SPHERE,
+// AIFF, ... by its extension) with the TextGrid of the same name beside it. Every fault is told,
+// none skipped in silence.
 #pragma once
 
 #include <optional>
@@ -24,12 +25,12 @@ struct Corpus {
 };
 
 // Each PATH (UTF-8) is a folder, searched recursively (links to folders
-// followed, each folder once) for WAV files, or a WAV file. Extensions are
-// matched in any case: a.wav pairs with a.TextGrid, a.WAV with a.textgrid.
-// A WAV with no TextGrid, with several (a.TextGrid and a.textgrid), or
-// sharing its TextGrid with another WAV (a.wav and a.WAV) gets a problem,
-// which the program reports in its row. Throws CorpusError for a PATH that
-// is neither a folder nor a .wav file.
+// followed, each folder once) for recordings, or a recording. Extensions are
+// matched in any case: a.wav pairs with a.TextGrid, a.FLAC with a.textgrid.
+// A recording with no TextGrid, with several (a.TextGrid and a.textgrid), or
+// sharing its TextGrid with another recording (a.wav and a.WAV, a.wav and
+// a.flac) gets a problem, which the program reports in its row. Throws
+// CorpusError for a PATH that is neither a folder nor a recording.
 Corpus discoverCorpus(const std::vector<std::string>& paths);
 
 // The one-line refusal when an output would write over an input, or two

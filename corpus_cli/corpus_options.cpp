@@ -98,6 +98,8 @@ void parse(const std::vector<std::string>& args, ParsedCorpusOptions& parsed) {
       options.search.searchRange1 = wholeNumber(arg, value);
     } else if (arg == "-s2") {
       options.search.searchRange2 = wholeNumber(arg, value);
+    } else if (arg == "--channel") {
+      options.features.channel = wholeNumber(arg, value);
     } else if (arg == "-d") {
       options.toolDir = value;
     } else if (arg == "-o") {
@@ -172,8 +174,11 @@ void writeCorpusUsage(std::FILE* out, const std::string& programName) {
                "       %s --join [-o FILE] TABLE...\n"
                "\n"
                "Finds where every vowel of a corpus starts. Each PATH is a folder, searched\n"
-               "for WAV files, or a WAV file; each WAV pairs with the TextGrid of the same\n"
+               "for recordings, or a recording; each pairs with the TextGrid of the same\n"
                "name beside it. Prints a CSV table, one row per vowel.\n"
+               "Recordings: .wav (PCM, float, mu-law, A-law, RF64, or NIST SPHERE inside),\n"
+               ".flac .sph .wv1 .aif .aiff .aifc .caf .w64 .rf64 .ogg .opus, at any rate\n"
+               "from 4 to 768 kHz; other rates than 44.1 kHz are resampled to it.\n"
                "\n"
                "Which points:\n"
                "  --tier NAME        the vowels of interval tier NAME, and of every tier named\n"
@@ -195,6 +200,7 @@ void writeCorpusUsage(std::FILE* out, const std::string& programName) {
                "  -r         where a start lies in or next to an unvoiced stretch (silence,\n"
                "             aspiration, frication), move it to where voicing and the\n"
                "             vowel's energy begin, to the sample (as vowelstart -r)\n"
+               "  --channel N  the recordings' channel, from 1 (default: 1)\n"
                "  -d folder  make the features with the tools wavdump, frame, window and\n"
                "             mfcc in folder (default: in this process, with the same bits)\n"
                "\n"

@@ -19,7 +19,7 @@ namespace {
 // wavdump's samples as frame reads them: a source for dsp::Framer.
 class WavSamples {
  public:
-  explicit WavSamples(wav::WavChannelReader& reader) : reader_(reader) {
+  explicit WavSamples(wav::ChannelReader& reader) : reader_(reader) {
     block_.reserve(reader.blockFrames());
   }
 
@@ -53,7 +53,7 @@ class WavSamples {
     return reader_.readBlock(block_) > 0;
   }
 
-  wav::WavChannelReader& reader_;
+  wav::ChannelReader& reader_;
   std::vector<float> block_;
   std::size_t position_ = 0;
 };

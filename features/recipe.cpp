@@ -18,8 +18,11 @@ FeatureRecipe featureRecipe(const std::string& wavFile, const FeatureParams& par
   const std::string length = std::to_string(params.frameLength);
   const std::string period = std::to_string(params.framePeriod);
   const std::string dim = std::to_string(params.mfccDim);
+  // wavdump's channel option is a dash and the channel's number.
+  std::string channel = "-";
+  channel += std::to_string(params.channel);
   return {
-      .wavdump = {"-1", "-f", wavFile},
+      .wavdump = {channel, "-f", wavFile},
       .frame = {"-l", length, "-p", period},
       // Blackman (window's default), normalised by power.
       .window = {"-l", length, "-n", "1"},

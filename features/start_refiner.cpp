@@ -1,15 +1,15 @@
 #include "features/start_refiner.h"
 
 #include <algorithm>
-#include <fstream>
+#include <optional>
 #include <span>
 #include <utility>
-#include <variant>
 
 #include "common/run_failure.h"
 #include "common/sample_rate.h"
 #include "refine/refine_onset.h"
-#include "tools/wav/wav_file.h"
+#include "tools/dsp/tool_cli.h"
+#include "tools/wav/wav_input.h"
 
 namespace vowelstart {
 namespace {
@@ -51,14 +51,18 @@ StartRefiner::StartRefiner(const std::string& wavFile, const std::vector<double>
   ranges = merged(std::move(ranges));
   for (const Range& range : ranges) stretches_.push_back({range.first, {}});
 
-  const auto fail = [&](const std::string& why) {
+  const auto fail = [&](std::string why) {
+    // The reader's messages begin with the path, which ours names already.
+    if (why.starts_with(wavFile + ": ")) why.erase(0, wavFile.size() + 2);
     return RunFailure("StartRefiner(): cannot read the samples of " + wavFile + " for -r: " + why);
   };
-  std::ifstream in(wavFile, std::ios::binary);
-  if (!in) throw fail("cannot open it");
-  const auto header = wav::readWavHeader(in);
-  if (const auto* error = std::get_if<wav::WavError>(&header)) throw fail(error->message);
-  wav::WavChannelReader reader(in, std::get<wav::WavHeader>(header), 0);
+  std::optional<wav::WavInput> input;
+  try {
+    input.emplace(wavFile, features.channel);
+  } catch (const dsp::ToolError& refused) {
+    throw fail(refused.what());
+  }
+  wav::ChannelReader& reader = input->reader();
   std::vector<float> block;
   std::int64_t blockFirst = 0;
   std::size_t next = 0;  // the first stretch not yet complete
@@ -77,7 +81,11 @@ StartRefiner::StartRefiner(const std::string& wavFile, const std::vector<double>
     while (next < stretches_.size() && ranges[next].second <= blockEnd) ++next;
     blockFirst = blockEnd;
   }
-  if (reader.readFailed()) throw fail("a read error");
+  try {
+    input->checkRead();
+  } catch (const dsp::ToolError& refused) {
+    throw fail(refused.what());
+  }
 }
 
 double StartRefiner::refine(double startSec, double pointSec) const {

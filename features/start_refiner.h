@@ -13,7 +13,7 @@ namespace vowelstart {
 
 class StartRefiner {
  public:
-  // Reads the first channel's samples that the starts found for these points
+  // Reads the samples of the features' channel that the starts found for these points
   // can need (each point's wide search range and the refinement's margins),
   // so that refining can no longer fail once results are printed. Throws
   // RunFailure when the recording cannot be read.

@@ -2,6 +2,7 @@
 # Installs everything the build and the tests need on a fresh Debian 12 machine.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
+bash "$(dirname "$0")/install-build-deps.sh"
 apt-get update
 apt-get install -y --no-install-recommends \
   g++ make cmake libgtest-dev libgmock-dev googletest libbenchmark-dev \

@@ -49,3 +49,19 @@ wav float32_extensible_stereo.wav "$(chunk 'fmt ' "$(extensible_body 3 2 32)")" 
   "$(chunk data '\x00\x00\x00\x3f\x00\x00\x80\xbf\x00\x00\x00\x40\x00\x00\x00\x00')"
 wav float64_cut_short.wav "$(chunk 'fmt ' "$(fmt_body 3 1 64)")" \
   "$(chunk data '\x00\x00\x00\x00\x00\x00\xd0\x3f' 100)"
+
+# The recording fuzzer's seeds: 20 ms of a tone, stereo, in each form that
+# libsndfile reads for the programs (sox writes them).
+seeds=tests/tools/wavdump/recording_seeds
+mkdir -p "$seeds"
+tone() { sox -n -r "$1" -c 2 "${@:3}" "$seeds/$2" synth 0.02 sine 440 sine 660; }
+tone 16000 tone16k.flac
+tone 16000 tone16k.sph -t sph
+tone 8000 tone8k-ulaw.wav -e u-law
+tone 8000 tone8k-alaw.wav -e a-law
+tone 22050 tone22k.aiff
+tone 22050 tone22k.aifc -e u-law
+tone 48000 tone48k-24bit.wav -b 24
+tone 44100 tone44k-float.w64 -e floating-point
+tone 44100 tone44k.caf
+tone 16000 tone16k.ogg -C 0

@@ -56,9 +56,34 @@ class DiscoveryTest : public ::testing::Test {
 };
 
 TEST_F(DiscoveryTest, PairsEveryWavAndReportsEveryFault) {
-  make({"a.wav", "a.TextGrid", "b.WAV", "b.textgrid", "c.wav", "d.wav", "d.TextGrid", "d.textgrid",
-        "e.wav", "e.WAV", "e.TextGrid", "f.TextGrid", "notes.txt", "spk 1/\xc3\xbc x.wav",
-        "spk 1/\xc3\xbc x.TextGrid", "spk 1/deep/g.Wav", "spk 1/deep/g.TEXTGRID"});
+  make({"a.wav",
+        "a.TextGrid",
+        "b.WAV",
+        "b.textgrid",
+        "c.wav",
+        "d.wav",
+        "d.TextGrid",
+        "d.textgrid",
+        "e.wav",
+        "e.WAV",
+        "e.TextGrid",
+        "f.TextGrid",
+        "notes.txt",
+        "spk 1/\xc3\xbc x.wav",
+        "spk 1/\xc3\xbc x.TextGrid",
+        "spk 1/deep/g.Wav",
+        "spk 1/deep/g.TEXTGRID",
+        "h.FLAC",
+        "h.TextGrid",
+        "i.sph",
+        "i.TextGrid",
+        "j.wv1",
+        "j.aif",
+        "j.TextGrid",
+        "k.opus",
+        "k.TextGrid",
+        "l.mp4",
+        "l.TextGrid"});
   const Corpus corpus = discoverCorpus({root().string()});
   EXPECT_THAT(
       found(corpus),
@@ -67,13 +92,21 @@ TEST_F(DiscoveryTest, PairsEveryWavAndReportsEveryFault) {
           Found{"c.wav", "", "no TextGrid beside it (c.TextGrid)"},
           Found{"d.wav", "", "several TextGrids pair with d.wav: d.TextGrid d.textgrid; keep one"},
           Found{"e.WAV", "",
-                "e.TextGrid pairs with several WAV files: e.WAV e.wav; rename all but one"},
+                "e.TextGrid pairs with several recordings: e.WAV e.wav; rename all but one"},
           Found{"e.wav", "",
-                "e.TextGrid pairs with several WAV files: e.WAV e.wav; rename all but one"},
-          Found{"spk 1/deep/g.Wav", "spk 1/deep/g.TEXTGRID", ""},
+                "e.TextGrid pairs with several recordings: e.WAV e.wav; rename all but one"},
+          Found{"h.FLAC", "h.TextGrid", ""}, Found{"i.sph", "i.TextGrid", ""},
+          Found{"j.aif", "",
+                "j.TextGrid pairs with several recordings: j.aif j.wv1; rename all but one"},
+          Found{"j.wv1", "",
+                "j.TextGrid pairs with several recordings: j.aif j.wv1; rename all but one"},
+          Found{"k.opus", "k.TextGrid", ""}, Found{"spk 1/deep/g.Wav", "spk 1/deep/g.TEXTGRID", ""},
           Found{"spk 1/\xc3\xbc x.wav", "spk 1/\xc3\xbc x.TextGrid", ""}));
-  EXPECT_THAT(corpus.notes, ElementsAre((root() / "f.TextGrid").string() +
-                                        ": no WAV file of the same name beside it; not measured"));
+  EXPECT_THAT(corpus.notes,
+              ElementsAre((root() / "f.TextGrid").string() +
+                              ": no recording of the same name beside it; not measured",
+                          (root() / "l.TextGrid").string() +
+                              ": no recording of the same name beside it; not measured"));
 }
 
 TEST_F(DiscoveryTest, AWavGivenTwiceIsMeasuredOnceAndLinkedFoldersOnce) {
@@ -102,7 +135,7 @@ TEST_F(DiscoveryTest, APathThatIsNeitherFolderNorWavIsRefused) {
         try {
           discoverCorpus({textgrid});
         } catch (const CorpusError& error) {
-          EXPECT_EQ(error.what(), textgrid + ": not a folder nor a .wav file");
+          EXPECT_EQ(error.what(), textgrid + ": not a folder nor a recording");
           throw;
         }
       },

@@ -205,8 +205,8 @@ TEST(CorpusFaults, EachGivesItsRowsAndTheRunGoesOn) {
   corpus.addExample("b-no-textgrid.wav", "");
   corpus.add("c-not-a-wav.wav", "this is no RIFF file");
   corpus.add("c-not-a-wav.TextGrid", kExampleGrid);
-  corpus.add("d-22050.wav", riff({{"fmt ", fmtBody(1, 1, 16, 22050)}, data(pcm16({1, 2, 3}))}));
-  corpus.add("d-22050.TextGrid", kExampleGrid);
+  corpus.add("d-2000.wav", riff({{"fmt ", fmtBody(1, 1, 16, 2000)}, data(pcm16({1, 2, 3}))}));
+  corpus.add("d-2000.TextGrid", kExampleGrid);
   corpus.addExample("e-broken-grid.wav",
                     "File type = \"ooTextFile\"\nObject class = \"TextGrid\"\n"
                     "\nxmin = 0\nxmax = zero\n");
@@ -233,8 +233,8 @@ TEST(CorpusFaults, EachGivesItsRowsAndTheRunGoesOn) {
   EXPECT_EQ(statuses["c-not-a-wav.wav"], std::vector<std::string>(6, "error"));
   EXPECT_EQ(firstMessage["c-not-a-wav.wav"].rfind(wav("c-not-a-wav.wav") + ": ", 0), 0u)
       << firstMessage["c-not-a-wav.wav"];
-  EXPECT_EQ(firstMessage["d-22050.wav"],
-            wav("d-22050.wav") + ": sample rate is 22050 Hz; only 44100 Hz is supported");
+  EXPECT_EQ(firstMessage["d-2000.wav"],
+            wav("d-2000.wav") + ": sample rate is 2000 Hz; rates from 4000 to 768000 Hz are read");
   EXPECT_THAT(firstMessage["e-broken-grid.wav"],
               HasSubstr((root / "e-broken-grid.TextGrid").string() + ":5:"));
   EXPECT_THAT(firstMessage["f-no-phones.wav"], HasSubstr("phones"));
@@ -250,7 +250,7 @@ TEST(CorpusFaults, EachGivesItsRowsAndTheRunGoesOn) {
   // Told on standard error too: the TextGrid nobody pairs with, each
   // recording's failure, and the summary.
   EXPECT_THAT(run.err, HasSubstr("i-alone.TextGrid"));
-  EXPECT_THAT(run.err, HasSubstr("error: " + wav("d-22050.wav")));
+  EXPECT_THAT(run.err, HasSubstr("error: " + wav("d-2000.wav")));
   EXPECT_THAT(run.err, HasSubstr("vowelstart-corpus: 7 of 25 vowels measured"));
 }
 

@@ -225,12 +225,12 @@ TEST(InProcessFeatures, RefusesWhatWavdumpRefuses) {
   InProcessFeatures inProcess{FeatureParams{}};
   const fs::path folder = "seam-refusals-" + std::to_string(getpid());
   fs::create_directories(folder);
-  const std::string rate = (folder / "22050.wav").string();
+  const std::string rate = (folder / "2000.wav").string();
   std::ofstream(rate, std::ios::binary)
-      << riff({{"fmt ", fmtBody(1, 1, 16, 22050)}, data(pcm16({1, 2}))});
+      << riff({{"fmt ", fmtBody(1, 1, 16, 2000)}, data(pcm16({1, 2}))});
   const std::string missing = (folder / "missing.wav").string();
   const std::pair<std::string, std::string> cases[] = {
-      {rate, rate + ": sample rate is 22050 Hz; only 44100 Hz is supported"},
+      {rate, rate + ": sample rate is 2000 Hz; rates from 4000 to 768000 Hz are read"},
       {missing, missing + ": cannot open: No such file or directory"},
   };
   for (const auto& [path, message] : cases) {

@@ -137,7 +137,7 @@ std::variant<WavHeader, WavError> readWavHeader(std::istream& in) {
   std::array<unsigned char, 12> riff{};
   if (!readExactly(in, riff.data(), riff.size()) || std::memcmp(riff.data(), "RIFF", 4) != 0 ||
       std::memcmp(riff.data() + 8, "WAVE", 4) != 0)
-    return error("not a RIFF/WAVE file");
+    return error(kNotRiffWave);
   // The RIFF size is not trusted: streaming writers leave it 0 or too big.
 
   bool haveFormat = false;

@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "tools/wav/channel_reader.h"
+
 namespace vowelstart::wav {
 
 enum class SampleEncoding {
@@ -46,6 +48,9 @@ struct WavError {
   std::string message;
 };
 
+// readWavHeader's message for a file that does not begin as one.
+inline constexpr char kNotRiffWave[] = "not a RIFF/WAVE file";
+
 // Reads the RIFF header and the chunks up to the data chunk's first byte:
 // the stream is left there. Unknown chunks are skipped with their padding.
 std::variant<WavHeader, WavError> readWavHeader(std::istream& in);
@@ -58,24 +63,24 @@ float sampleToFloat(const unsigned char* bytes, SampleEncoding encoding);
 
 // Reads one channel of the sample data that follows a parsed header, block
 // by block, whole frames only: a partial frame at the end is dropped.
-class WavChannelReader {
+class WavChannelReader final : public ChannelReader {
  public:
   // channelIndex is 0-based and must be below header.format.channelCount.
   WavChannelReader(std::istream& in, const WavHeader& header, std::uint16_t channelIndex);
 
   // Fills samples with the next values of the channel (up to blockFrames of
   // them) and returns how many; 0 at the end of the data.
-  std::size_t readBlock(std::vector<float>& samples);
+  std::size_t readBlock(std::vector<float>& samples) override;
 
   // Moves past the next `frames` frames without reading them (by seeking:
   // the stream must be a file). Returns how many there were; fewer when the
   // data ends first or the stream cannot seek.
-  std::uint64_t skipFrames(std::uint64_t frames);
+  std::uint64_t skipFrames(std::uint64_t frames) override;
 
   // True when the end came from a read error rather than the end of data.
-  bool readFailed() const { return in_.bad(); }
+  bool readFailed() const override { return in_.bad(); }
 
-  std::size_t blockFrames() const { return blockFrames_; }
+  std::size_t blockFrames() const override { return blockFrames_; }
 
  private:
   std::istream& in_;

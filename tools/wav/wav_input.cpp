@@ -81,23 +81,43 @@ WavInput::WavInput(const std::string& path, int channel) : path_(path) {
         path, std::string("cannot open: ") + (errno != 0 ? std::strerror(errno) : "unknown error"));
 
   auto parsed = readWavHeader(in_);
-  if (const auto* failure = std::get_if<WavError>(&parsed)) {
-    if (in_.bad()) throw readError(path, "read error in the header");
-    throw unusableFile(path, failure->message);
+  if (in_.bad()) throw readError(path, "read error in the header");
+  if (const auto* header = std::get_if<WavHeader>(&parsed);
+      header && header->format.sampleRate == static_cast<std::uint32_t>(SAMPLE_RATE)) {
+    header_ = *header;
+    if (channel > header_.format.channelCount)
+      throw unusableFile(path, "channel " + std::to_string(channel) +
+                                   " does not exist (the file has " +
+                                   std::to_string(header_.format.channelCount) + ")");
+    errno = 0;
+    own_.emplace(in_, header_, static_cast<std::uint16_t>(channel - 1));
+    return;
   }
-  header_ = std::get<WavHeader>(parsed);
-  if (header_.format.sampleRate != static_cast<std::uint32_t>(SAMPLE_RATE))
-    throw unusableFile(path, "sample rate is " + std::to_string(header_.format.sampleRate) +
-                                 " Hz; only " + std::to_string(SAMPLE_RATE) + " Hz is supported");
-  if (channel > header_.format.channelCount)
-    throw unusableFile(path, "channel " + std::to_string(channel) +
-                                 " does not exist (the file has " +
-                                 std::to_string(header_.format.channelCount) + ")");
-  errno = 0;
-  reader_.emplace(in_, header_, static_cast<std::uint16_t>(channel - 1));
+
+  // A rate no reader takes, said as this header says it.
+  if (const auto* header = std::get_if<WavHeader>(&parsed);
+      header && (header->format.sampleRate < static_cast<std::uint32_t>(kLowestSampleRate) ||
+                 header->format.sampleRate > static_cast<std::uint32_t>(kHighestSampleRate)))
+    throw unusableFile(path, sampleRateProblem(header->format.sampleRate));
+
+  // Any other recording, or a WAV file at another rate or in a form our
+  // reader leaves to libsndfile (mu-law, A-law, RF64, ...).
+  auto decoded = DecodedChannelReader::open(in_, channel - 1);
+  if (auto* reader = std::get_if<std::unique_ptr<DecodedChannelReader>>(&decoded)) {
+    decoded_ = std::move(*reader);
+    return;
+  }
+  if (in_.bad()) throw readError(path, "read error in the header");
+  // Of a RIFF/WAVE file that neither reads, our reader names the field.
+  const DecodeRefusal& refusal = std::get<DecodeRefusal>(decoded);
+  const auto* ours = std::get_if<WavError>(&parsed);
+  if (!refusal.recognised && ours && ours->message != kNotRiffWave)
+    throw unusableFile(path, ours->message);
+  throw unusableFile(path, refusal.message);
 }
 
 std::optional<std::uint64_t> WavInput::sampleCount() {
+  if (!own_) return std::nullopt;
   const std::streampos start = in_.tellg();
   if (start < 0) return std::nullopt;
   in_.seekg(0, std::ios::end);
@@ -110,7 +130,9 @@ std::optional<std::uint64_t> WavInput::sampleCount() {
 }
 
 void WavInput::checkRead() const {
-  if (reader_->readFailed()) throw readError(path_, "read error in the sample data");
+  if (own_ && own_->readFailed()) throw readError(path_, "read error in the sample data");
+  if (decoded_ && decoded_->readFailed())
+    throw dsp::ToolError(path_ + ": cannot read the samples: " + decoded_->readError());
 }
 
 }  // namespace vowelstart::wav

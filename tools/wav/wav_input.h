@@ -1,16 +1,20 @@
-// wavdump's input: its command line, and the checks it makes of a file before
-// any sample is read (the file opens, it is a WAV file it reads, its rate is
-// SAMPLE_RATE, the channel exists). The program's in-process features open
-// recordings through the same class, so a file is refused the same way on
-// either road.
+// wavdump's input: its command line, and the recording it reads. A WAV file
+// at SAMPLE_RATE that our own reader takes is read by it, exactly as ever;
+// every other recording through libsndfile, resampled to SAMPLE_RATE where
+// its rate differs (decoded_reader.h). The program's in-process features
+// and -r open recordings through the same class, so a file gives the same
+// samples, and is refused the same way, on every road.
 #pragma once
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "tools/dsp/tool_cli.h"
+#include "tools/wav/channel_reader.h"
+#include "tools/wav/decoded_reader.h"
 #include "tools/wav/wav_file.h"
 
 namespace vowelstart::wav {
@@ -22,7 +26,7 @@ dsp::ParsedArguments parseWavdumpArguments(int argc, const char* const* argv);
 // The channel the arguments ask for, counted from 1 (default 1).
 int channelFrom(const dsp::ParsedArguments& args);
 
-// One channel of a checked WAV file, positioned at its first sample.
+// One channel of a checked recording, positioned at its first sample.
 class WavInput {
  public:
   // Throws dsp::ToolError naming the path: kStatusUnusableInput for a file
@@ -31,14 +35,18 @@ class WavInput {
   WavInput(const std::string& path, int channel);
   WavInput(const WavInput&) = delete;
   WavInput& operator=(const WavInput&) = delete;
+  WavInput(WavInput&&) = delete;
+  WavInput& operator=(WavInput&&) = delete;
 
-  const WavHeader& header() const { return header_; }
-
-  // The samples of the channel that the file holds: what the data chunk
-  // claims, or less when the file ends first. Nothing when the file's size
-  // cannot be learnt. The file stays where it was.
+  // The samples of the channel that a WAV file our reader takes holds: what
+  // the data chunk claims, or less when the file ends first. Nothing when
+  // the file's size cannot be learnt, or for other recordings (whose headers
+  // are not trusted with it). The file stays where it was.
   std::optional<std::uint64_t> sampleCount();
-  WavChannelReader& reader() { return *reader_; }
+  ChannelReader& reader() { return own_ ? static_cast<ChannelReader&>(*own_) : *decoded_; }
+
+  // Whether the samples come resampled from another rate.
+  bool resampled() const { return decoded_ && decoded_->resampled(); }
 
   // After the last block: throws dsp::ToolError if the samples ended on a
   // read error rather than at the end of the data.
@@ -48,7 +56,8 @@ class WavInput {
   std::string path_;
   std::ifstream in_;
   WavHeader header_;
-  std::optional<WavChannelReader> reader_;
+  std::optional<WavChannelReader> own_;
+  std::unique_ptr<DecodedChannelReader> decoded_;
 };
 
 }  // namespace vowelstart::wav

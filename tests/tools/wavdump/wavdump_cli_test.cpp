@@ -118,9 +118,11 @@ const std::string kPcm16Mono = fmtBody(1, 1, 16);
 INSTANTIATE_TEST_SUITE_P(
     Wavdump, WavdumpRefusal,
     testing::Values(
-        RefusalCase{"EmptyFile", "", "-1", "not a RIFF/WAVE file"},
-        RefusalCase{"BigEndianRifx", "RIFX" + mono16({1}).substr(4), "-1", "not a RIFF/WAVE file"},
-        RefusalCase{"RiffButNotWave", "RIFF" + le32(4) + "AVI ", "-1", "not a RIFF/WAVE file"},
+        // What neither reader takes: libsndfile's word, after our reader's.
+        RefusalCase{"EmptyFile", "", "-1",
+                    "not a recording that can be read (format not recognised)"},
+        RefusalCase{"RiffButNotWave", "RIFF" + le32(4) + "AVI ", "-1",
+                    "not a recording that can be read (format not recognised)"},
         RefusalCase{"NoChunks", "RIFF" + le32(4) + "WAVE", "-1", "no fmt chunk"},
         RefusalCase{"NoFmtChunk", riff({{"LIST", "abcd"}}), "-1", "no fmt chunk"},
         RefusalCase{"NoDataChunk", riff({fmt(1, 1, 16), {"LIST", "abcd"}}), "-1", "no data chunk"},
@@ -132,8 +134,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "fmt chunk is cut short"},
         RefusalCase{"Adpcm", riff({fmt(2, 1, 4), data("")}), "-1",
                     "compressed or unknown format tag 0x0002 (only PCM and IEEE float are read)"},
-        RefusalCase{"MuLaw", riff({fmt(7, 1, 8), data("")}), "-1",
-                    "compressed or unknown format tag 0x0007 (only PCM and IEEE float are read)"},
         RefusalCase{"ExtensibleTooShort",
                     riff({{"fmt ", fmtBody(0xFFFE, 1, 16) + le16(0)}, data("")}), "-1",
                     "extensible fmt chunk is 18 bytes, needs 40"},
@@ -145,19 +145,49 @@ INSTANTIATE_TEST_SUITE_P(
                                        le32(1) + std::string(12, 'x')},
                           data("")}),
                     "-1", "unsupported extensible subformat (not PCM or IEEE float)"},
-        RefusalCase{"Pcm12Bits", riff({fmt(1, 1, 12), data("")}), "-1",
-                    "unsupported PCM sample size of 12 bits (8, 16, 24 or 32 are read)"},
         RefusalCase{"Float16Bits", riff({fmt(3, 1, 16), data("")}), "-1",
                     "unsupported float sample size of 16 bits (32 or 64 are read)"},
         RefusalCase{"ZeroChannels", riff({fmt(1, 0, 16), data("")}), "-1",
                     "fmt chunk gives 0 channels"},
-        RefusalCase{"WrongBlockAlign", riff({{"fmt ", fmtBody(1, 2, 16, kRate, 3)}, data("")}),
-                    "-1", "fmt block align is 3, expected 4 for 2 channels of 16 bits"},
-        RefusalCase{"Rate48000", riff({{"fmt ", fmtBody(1, 1, 16, 48000)}, data(pcm16({1}))}), "-1",
-                    "sample rate is 48000 Hz; only 44100 Hz is supported"},
+        RefusalCase{"Rate3999", riff({{"fmt ", fmtBody(1, 1, 16, 3999)}, data(pcm16({1}))}), "-1",
+                    "sample rate is 3999 Hz; rates from 4000 to 768000 Hz are read"},
+        RefusalCase{"Rate768001", riff({{"fmt ", fmtBody(1, 1, 16, 768001)}, data(pcm16({1}))}),
+                    "-1", "sample rate is 768001 Hz; rates from 4000 to 768000 Hz are read"},
+        RefusalCase{"MissingChannelOfAMuLawFile",
+                    riff({fmt(7, 2, 8), data(std::string("\x00\x80", 2))}), "-3",
+                    "channel 3 does not exist (the file has 2)"},
         RefusalCase{"MissingChannel", riff({fmt(1, 2, 16), data(pcm16({1, 2}))}), "-3",
                     "channel 3 does not exist (the file has 2)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What our own reader leaves to libsndfile: other encodings at 44.1 kHz, and
+// every other rate, resampled to 44.1 kHz and rounded to 16 bits.
+TEST_F(WavdumpCli, ReadsWhatItsOwnReaderLeavesToLibsndfile) {
+  // G.711 mu-law: 0x00 and 0x80 are the extremes, 0xFF and 0x7F zero.
+  const ProcessRun muLaw =
+      wavdump({"-1", "-f",
+               put("mulaw.wav", riff({fmt(7, 1, 8), data(std::string("\x00\x80\xff\x7f", 4))}))});
+  EXPECT_EQ(muLaw.status, 0) << muLaw.err;
+  EXPECT_EQ(muLaw.out, floatBytes({-32124, 32124, 0, 0}));
+
+  // A constant at 48 kHz stays that constant at 44.1 kHz, once the
+  // resampler's filter has filled (no delay: its edges are at the ends),
+  // and there are 44100/48000 as many samples.
+  const std::vector<int> constant(4800, 1000);
+  const ProcessRun resampled = wavdump(
+      {"-f", put("48k.wav", riff({{"fmt ", fmtBody(1, 1, 16, 48000)}, data(pcm16(constant))}))});
+  EXPECT_EQ(resampled.status, 0) << resampled.err;
+  ASSERT_EQ(resampled.out.size(), 4410u * sizeof(float));
+  EXPECT_EQ(resampled.out.substr(1000 * sizeof(float), 2000 * sizeof(float)),
+            floatBytes(std::vector<float>(2000, 1000.0f)));
+
+  // A block align that contradicts the format is libsndfile's to judge:
+  // it reads the samples.
+  const ProcessRun aligned = wavdump(
+      {"-2", "-f",
+       put("align.wav", riff({{"fmt ", fmtBody(1, 2, 16, 22050, 3)}, data(pcm16({5, 6}))}))});
+  EXPECT_EQ(aligned.status, 0) << aligned.err;
+}
 
 TEST_F(WavdumpCli, AMissingFileIsNamedWithTheReason) {
   const ProcessRun run = wavdump({"-1", "-f", "absent.wav"});

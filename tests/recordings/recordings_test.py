@@ -1,0 +1,323 @@
+#!/usr/bin/env python3
+"""Recordings in the forms corpora hold, made by sox from the example recording.
+
+For each form (rate, container, encoding, channel) of the table below:
+- wavdump's samples (resampled to 44.1 kHz where the rate differs) have the
+  length `sox IN -r 44100 -D -e signed-integer -b 16` gives and lie within
+  2 steps of its samples: the resampler is a real one, aligned (no delay)
+  and rounded to 16 bits as sox rounds;
+- vowelstart (the chain), vowelstart -r (the refinement reads the recording
+  itself) and vowelstart-corpus (in process) give on the recording exactly
+  the onsets they give on those samples written out as a 44.1 kHz WAV file;
+- where no resampling is needed, the samples are exactly the example's.
+Then the bad files: each gives onsets or a one-line error naming it, never a
+crash or a hang. With --windows DIR, the Windows build's wavdump.exe gives
+the same bytes as the Linux wavdump on every form, and vowelstart.exe the
+same onsets (under wine).
+
+Prints how many onsets differ from those on `sox`'s conversion: the
+agreement docs/tools.md quotes.
+
+Usage: recordings_test.py LINUX_BIN_DIR EXAMPLE_WAV [--windows WINDOWS_BIN_DIR]
+"""
+import array
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import wave
+
+POINTS = ["0.29", "0.83", "1.76", "2.70"]  # inside the example's vowels
+HANG_SECONDS = 60
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, capture_output=True, timeout=HANG_SECONDS, check=False,
+                          **kwargs)
+
+
+def sox(*args):
+    subprocess.run(["sox", *args], check=True, capture_output=True)
+
+
+def chunks(riff):
+    """The chunks of a RIFF file after its 12-byte header: (id, body)."""
+    found, at = [], 12
+    while at + 8 <= len(riff):
+        name, size = riff[at:at + 4], struct.unpack("<I", riff[at + 4:at + 8])[0]
+        found.append((name, riff[at + 8:at + 8 + size]))
+        at += 8 + size + (size & 1)
+    return found
+
+
+def riff(parts, form=b"RIFF"):
+    body = b"".join(name + struct.pack("<I", len(data)) + data + b"\0" * (len(data) & 1)
+                    for name, data in parts)
+    return form + struct.pack("<I", 4 + len(body)) + b"WAVE" + body
+
+
+def with_bext_first(path):
+    """A Broadcast WAV as recorders write it: a bext chunk before fmt."""
+    with open(path, "rb") as file:
+        parts = chunks(file.read())
+    bext = b"vowelstart test recorder".ljust(256, b"\0") + b"\0" * 346
+    with open(path, "wb") as file:
+        file.write(riff([(b"bext", bext)] + parts))
+
+
+def to_rf64(source, target):
+    """An RF64 file (as long takes are written) with the samples of `source`."""
+    with open(source, "rb") as file:
+        parts = dict(chunks(file.read()))
+    data = parts[b"data"]
+    ds64 = struct.pack("<QQQI", 36 + 8 + len(parts[b"fmt "]) + 8 + len(data), len(data),
+                       len(data) // 2, 0)
+    body = (b"ds64" + struct.pack("<I", len(ds64)) + ds64 + b"fmt " +
+            struct.pack("<I", len(parts[b"fmt "])) + parts[b"fmt "] + b"data" +
+            struct.pack("<I", 0xFFFFFFFF) + data)
+    with open(target, "wb") as file:
+        file.write(b"RF64" + struct.pack("<I", 0xFFFFFFFF) + b"WAVE" + body)
+
+
+def samples_of(bin_dir, path, channel, windows=False):
+    if windows:
+        command = ["bash", WINE_RUN, os.path.join(bin_dir, "wavdump.exe"), f"-{channel}", "-f",
+                   windows_path(path)]
+    else:
+        command = [os.path.join(bin_dir, "wavdump"), f"-{channel}", "-f", path]
+    done = run(command)
+    if done.returncode != 0:
+        raise AssertionError(f"wavdump {path}: status {done.returncode}: {done.stderr.decode()}")
+    return done.stdout
+
+
+def floats(raw):
+    values = array.array("f")
+    values.frombytes(raw)
+    return values
+
+
+def wav_samples(path):
+    with wave.open(path) as file:
+        values = array.array("h")
+        values.frombytes(file.readframes(file.getnframes()))
+        return values
+
+
+def write_wav(path, values):
+    with wave.open(path, "wb") as file:
+        file.setnchannels(1)
+        file.setsampwidth(2)
+        file.setframerate(44100)
+        file.writeframes(array.array("h", (int(v) for v in values)).tobytes())
+
+
+def onsets(bin_dir, path, options=(), windows=False):
+    if windows:
+        command = ["bash", WINE_RUN, os.path.join(bin_dir, "vowelstart.exe"), *options,
+                   windows_path(path), *POINTS]
+    else:
+        command = [os.path.join(bin_dir, "vowelstart"), *options, path, *POINTS]
+    done = run(command)
+    if done.returncode != 0:
+        raise AssertionError(f"vowelstart {path}: {done.stderr.decode()}")
+    return done.stdout.decode().split()
+
+
+def corpus_onsets(bin_dir, pairs, folder, channel):
+    """vowelstart-corpus's onsets for each path of `pairs`, in order."""
+    points_file = os.path.join(folder, "points.csv")
+    with open(points_file, "w", encoding="utf-8") as file:
+        file.write("wav,point\r\n")
+        for path in pairs:
+            for point in POINTS:
+                file.write(f"{path},{point}\r\n")
+    done = run([os.path.join(bin_dir, "vowelstart-corpus"), "-r", "--channel", str(channel),
+                "--points", points_file])
+    lines = done.stdout.decode().splitlines()
+    header = lines[0].split(",")
+    rows = [dict(zip(header, line.split(","))) for line in lines[1:]]
+    if done.returncode != 0:
+        raise AssertionError(f"vowelstart-corpus: {done.stderr.decode()}")
+    return {path: [r["onset"] for r in rows if r["wav"] == path] for path in pairs}
+
+
+def windows_path(unix):
+    return "Z:" + os.path.abspath(unix).replace("/", "\\")
+
+
+WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                        "wine-run.sh")
+
+
+def make_forms(example, folder):
+    """(name, path, channel, resampled) for every form the table holds."""
+    forms = []
+
+    def path(name):
+        return os.path.join(folder, name)
+
+    sox(example, "-r", "16000", path("16k.wav"))
+    forms.append(("16 kHz WAV", path("16k.wav"), 1, True))
+    sox(example, "-r", "16000", path("16k.flac"))
+    forms.append(("16 kHz FLAC", path("16k.flac"), 1, True))
+    # TIMIT's: a NIST SPHERE header inside a file named .WAV.
+    sox(example, "-r", "16000", "-t", "sph", path("TIMIT.WAV"))
+    forms.append(("16 kHz NIST SPHERE named .WAV", path("TIMIT.WAV"), 1, True))
+    # A field recorder's: 48 kHz, 24 bits, two channels, bext before fmt;
+    # channel 2 holds the example 0.1 s later, so each channel shows.
+    sox(example, path("later.wav"), "pad", "0.1")
+    sox("-M", example, path("later.wav"), "-r", "48000", "-b", "24", path("48k-stereo.wav"))
+    with_bext_first(path("48k-stereo.wav"))
+    forms.append(("48 kHz 24-bit stereo BWF, channel 1", path("48k-stereo.wav"), 1, True))
+    forms.append(("48 kHz 24-bit stereo BWF, channel 2", path("48k-stereo.wav"), 2, True))
+    sox(example, "-r", "8000", "-e", "u-law", path("8k-ulaw.wav"))
+    forms.append(("8 kHz mu-law WAV", path("8k-ulaw.wav"), 1, True))
+    sox(example, "-r", "22050", path("22k.aiff"))
+    forms.append(("22.05 kHz AIFF", path("22k.aiff"), 1, True))
+    to_rf64(example, path("44k.rf64"))
+    forms.append(("44.1 kHz RF64", path("44k.rf64"), 1, False))
+    sox(example, path("44k.flac"))
+    forms.append(("44.1 kHz FLAC", path("44k.flac"), 1, False))
+    return forms
+
+
+def bad_files(example, folder):
+    """(name, path, whether it may give onsets) for files no reader should trust."""
+    def path(name):
+        return os.path.join(folder, name)
+
+    cases = []
+    open(path("empty.flac"), "wb").close()
+    cases.append(("a zero-length file", path("empty.flac"), False))
+    sox(example, "-r", "16000", path("whole.flac"))
+    with open(path("whole.flac"), "rb") as file:
+        whole = file.read()
+    with open(path("cut.flac"), "wb") as file:
+        file.write(whole[:len(whole) // 2])
+    cases.append(("a FLAC file cut in the middle", path("cut.flac"), True))
+    with open(path("header.flac"), "wb") as file:
+        file.write(whole[:200])
+    cases.append(("a FLAC file of its header only", path("header.flac"), True))
+    sox(example, "-r", "16000", path("16k.wav"))
+    with open(path("16k.wav"), "rb") as file:
+        parts = chunks(file.read())
+    fmt = dict(parts)[b"fmt "]
+    data = dict(parts)[b"data"]
+
+    def wav(name, fmt_bytes, data_size=None, form=b"RIFF"):
+        body = riff([(b"fmt ", fmt_bytes), (b"data", data)], form)
+        if data_size is not None:  # a data chunk that claims more than is there
+            at = body.index(b"data") + 4
+            body = body[:at] + struct.pack("<I", data_size) + body[at + 4:]
+        with open(path(name), "wb") as file:
+            file.write(body)
+        return path(name)
+
+    cases.append(("a header that claims ten times the data",
+                  wav("lies.wav", fmt, data_size=10 * len(data)), True))
+    cases.append(("zero channels", wav("mute.wav", fmt[:2] + b"\0\0" + fmt[4:]), False))
+    for rate in (1, 4_000_000_000):
+        cases.append((f"a sample rate of {rate} Hz",
+                      wav(f"rate{rate}.wav", fmt[:4] + struct.pack("<I", rate) + fmt[8:]), False))
+    with open(path("shorten.sph"), "wb") as file:
+        file.write(b"NIST_1A\n   1024\nsample_coding -s26 pcm,embedded-shorten-v2.00\n"
+                   b"sample_rate -i 16000\nchannel_count -i 1\nsample_n_bytes -i 2\n"
+                   b"end_head\n".ljust(1024, b" ") + b"\x01\x02" * 500)
+    cases.append(("a NIST file compressed with shorten", path("shorten.sph"), False))
+    with open(path("noise.ogg"), "wb") as file:
+        file.write(b"OggS" + bytes(range(256)) * 8)
+    cases.append(("an Ogg file of noise", path("noise.ogg"), False))
+    return cases
+
+
+def main():
+    bin_dir, example = sys.argv[1], sys.argv[2]
+    windows_bin = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--windows" else None
+    failures = []
+    with tempfile.TemporaryDirectory() as folder:
+        forms = make_forms(example, folder)
+        example_samples = floats(samples_of(bin_dir, example, 1))
+        for channel in (1, 2):
+            chosen = [form for form in forms if form[2] == channel]
+            references, differing_from_sox = [], 0
+            for name, path, _, resampled in chosen:
+                try:
+                    raw = samples_of(bin_dir, path, channel)
+                    ours = floats(raw)
+                    if windows_bin and samples_of(windows_bin, path, channel, True) != raw:
+                        raise AssertionError("wavdump.exe gives other samples than wavdump")
+                    sox_reference = os.path.join(folder, f"sox-{len(references)}.wav")
+                    sox(path, "-r", "44100", "-D", "-e", "signed-integer", "-b", "16",
+                        sox_reference, "remix", str(channel))
+                    theirs = wav_samples(sox_reference)
+                    if len(ours) != len(theirs):
+                        raise AssertionError(f"{len(ours)} samples, sox gives {len(theirs)}")
+                    if resampled:
+                        if any(v != int(v) or not -32768 <= v <= 32767 for v in ours):
+                            raise AssertionError("resampled samples not rounded to 16 bits")
+                        worst = max(abs(a - b) for a, b in zip(ours, theirs))
+                        if worst > 2:
+                            raise AssertionError(f"samples up to {worst} steps from sox's")
+                    elif channel == 1 and ours != example_samples:
+                        raise AssertionError("samples differ from the example's own")
+                    reference = os.path.join(folder, f"ours-{len(references)}.wav")
+                    write_wav(reference, ours)
+                    references.append((name, path, reference))
+                    for options in ((), ("-r", "-l", "1024", "-t", "0.6")):
+                        given = onsets(bin_dir, path, ("--channel", str(channel), *options))
+                        expected = onsets(bin_dir, reference, options)
+                        if given != expected:
+                            raise AssertionError(f"vowelstart {' '.join(options)} gives {given}, "
+                                                 f"on its own samples {expected}")
+                        if options and windows_bin:
+                            on_windows = onsets(windows_bin, path,
+                                                ("--channel", str(channel), *options), True)
+                            if on_windows != given:
+                                raise AssertionError(f"vowelstart.exe gives {on_windows}")
+                        if options:
+                            differing_from_sox += sum(
+                                a != b for a, b in zip(given, onsets(bin_dir, sox_reference,
+                                                                     options)))
+                    print(f"ok: {name}")
+                except (AssertionError, subprocess.SubprocessError) as failure:
+                    failures.append(f"{name}: {failure}")
+                    print(f"FAILED: {name}: {failure}")
+            try:
+                given = corpus_onsets(bin_dir, [p for _, p, _ in references], folder, channel)
+                expected = corpus_onsets(bin_dir, [r for _, _, r in references], folder, 1)
+                for name, path, reference in references:
+                    if given[path] != expected[reference] or len(given[path]) != len(POINTS):
+                        raise AssertionError(f"{name}: vowelstart-corpus gives {given[path]}, "
+                                             f"on its own samples {expected[reference]}")
+                print(f"ok: vowelstart-corpus, channel {channel}")
+            except (AssertionError, subprocess.SubprocessError) as failure:
+                failures.append(str(failure))
+                print(f"FAILED: {failure}")
+            print(f"channel {channel}: {differing_from_sox} of "
+                  f"{len(references) * len(POINTS)} onsets (-r -l 1024 -t 0.6) differ from those "
+                  f"on sox's conversion")
+
+        for name, path, may_measure in bad_files(example, folder):
+            try:
+                done = run([os.path.join(bin_dir, "vowelstart"), path, *POINTS])
+                lines = done.stderr.decode().splitlines()
+                if done.returncode == 0 and may_measure and len(done.stdout.split()) == 4:
+                    print(f"ok: {name}: measured")
+                    continue
+                if done.returncode != 1 or done.stdout != b"-1" or len(lines) != 1 or \
+                        path not in lines[0]:
+                    raise AssertionError(f"status {done.returncode}, output {done.stdout!r}, "
+                                         f"standard error {lines}")
+                print(f"ok: {name}: {lines[0]}")
+            except (AssertionError, subprocess.SubprocessError) as failure:
+                failures.append(f"{name}: {failure}")
+                print(f"FAILED: {name}: {failure}")
+
+    print(f"{len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
