@@ -85,10 +85,12 @@ if [[ "$target" == mingw ]]; then
   build_cmake flac -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF \
     -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF
   build_cmake libvorbis
-  # opus 1.3.1's CMake needs a file its tarball lacks: autotools.
+  # opus 1.3.1's CMake needs a file its tarball lacks: autotools. Its
+  # configure adds _FORTIFY_SOURCE unless CFLAGS defines it: that would want
+  # the _chk functions, another DLL's.
   opus="$(unpacked opus)"
   echo "build-audio-libs.sh: $target: building opus" >&2
-  (cd "$opus" && ./configure --host=x86_64-w64-mingw32 --prefix="$prefix" --libdir="$prefix/lib" \
+  (cd "$opus" && CFLAGS="-O2 -D_FORTIFY_SOURCE=0" ./configure --host=x86_64-w64-mingw32 --prefix="$prefix" --libdir="$prefix/lib" \
     --disable-shared --enable-static --disable-doc --disable-extra-programs \
     --disable-stack-protector >"$work/opus.log" 2>&1 &&
     make -j"$jobs" >>"$work/opus.log" 2>&1 && make install >>"$work/opus.log" 2>&1) || {
