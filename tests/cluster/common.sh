@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the cluster tests (sourced): a scratch folder, a small corpus
 # with its whole run, daemons started as children of the test shell, and the
 # clean-up that stops them and removes everything on every way out.
@@ -10,6 +11,7 @@ name="${0##*/}"
 failed=0
 fail() {
   echo "$name: $*" >&2
+  # shellcheck disable=SC2034 # read by the tests that source this
   failed=1
 }
 die() {

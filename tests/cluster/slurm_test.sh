@@ -76,10 +76,12 @@ start_daemon "$slurm/slurmctld.out" slurmctld -D -i -f "$SLURM_CONF"
 wait_for 10 scontrol ping ||
   die "slurmctld did not start: $(tail -3 "$slurm/slurmctld.out" 2>&1)"
 start_daemon "$slurm/slurmd.out" slurmd -D -f "$SLURM_CONF"
+# shellcheck disable=SC2317 # called by wait_for
 node_idle() { [ "$(sinfo -h -N -o %t)" = idle ]; }
 wait_for 10 node_idle || die "slurmd did not start: $(tail -3 "$slurm/slurmd.out" 2>&1)"
 # Jobs still there on the way out are cancelled before the daemons stop.
-cleanups+=('scancel --quiet --user="$(id -un)" 2>/dev/null')
+# shellcheck disable=SC2016 # expanded then
+cleanups+=('timeout 10 scancel --quiet --user="$(id -un)" 2>/dev/null')
 
 # --- the run -------------------------------------------------------------------
 work="$scratch/work"
@@ -115,10 +117,8 @@ ended() {
   states="$(scontrol -o show job "$array"; scontrol -o show job "$join")" || return 1
   ! grep -qE 'JobState=(PENDING|CONFIGURING|RUNNING|COMPLETING|SUSPENDED|REQUEUED)' <<<"$states"
 }
-for _ in $(seq 600); do
-  ended && break
-  sleep 0.1
-done
+deadline=$((EPOCHSECONDS + 60))
+until ended || ((EPOCHSECONDS >= deadline)); do sleep 0.1; done
 ended || die "jobs still not ended after 60 s: $(scontrol -o show job; tail -3 "$slurm/slurmctld.log")"
 
 # --- what they left ----------------------------------------------------------------

@@ -30,7 +30,7 @@ chmod 755 "$remote_bin/vowelstart-corpus"
 # The login's PATH finds it. Debian's bash reads ~/.bashrc in an ssh login
 # unless SHLVL says it is a nested shell: this machine's takes a second and
 # more, and the test's machines are plain.
-echo "environment=\"PATH=$remote_bin:/usr/bin:/bin\",environment=\"SHLVL=1\" $(cat "$ssh_dir/client_key.pub")" \
+echo "environment=\"PATH=$remote_bin:/usr/bin:/bin\",environment=\"SHLVL=1\",environment=\"PARALLEL_HOME=$top/remote-parallel\" $(cat "$ssh_dir/client_key.pub")" \
   >"$ssh_dir/authorized_keys"
 chmod 600 "$ssh_dir/authorized_keys"
 
@@ -39,6 +39,7 @@ chmod 600 "$ssh_dir/authorized_keys"
 login_home="$(getent passwd "$(id -un)" | cut -d: -f6)"
 # --workdir . finds the folder's path from the home, as on a user's machine.
 export HOME="${HOME:-$login_home}"
+# shellcheck disable=SC2016 # expanded then
 if [ ! -e "$login_home/.parallel" ]; then cleanups+=('rm -rf "$login_home/.parallel"'); fi
 
 # Privilege separation needs /run/sshd when sshd runs as root; made, and
@@ -62,7 +63,7 @@ KbdInteractiveAuthentication no
 UsePAM no
 # Its files are under /tmp, which all may write to.
 StrictModes no
-PermitUserEnvironment PATH,SHLVL
+PermitUserEnvironment PATH,SHLVL,PARALLEL_HOME
 LogLevel INFO
 CONF
 cat >"$ssh_dir/config" <<CONF
