@@ -124,9 +124,11 @@ ended || die "jobs still not ended after 60 s: $(scontrol -o show job; tail -3 "
 # --- what they left ----------------------------------------------------------------
 field() { grep -o " $1=[^ ]*" | cut -d= -f2; }
 failed_tasks=0
+seen=""
 for k in 1 2 3; do
   line="$(scontrol -o show job "${array}_$k")"
   state="$(field JobState <<<"$line")" exit_code="$(field ExitCode <<<"$line")"
+  seen+="task $k $state $exit_code, "
   table="$work/out/shard-$k.csv"
   [ -f "$table" ] || {
     fail "task $k left no table ($state)"
@@ -150,5 +152,6 @@ join_state="$(scontrol -o show job "$join" | field JobState)"
 [ "$join_state" = COMPLETED ] || fail "the join ended $join_state: $(cat "slurm-$join.out")"
 cmp "$work/out/all.csv" "$work/whole.csv" || fail "the joined table is not the whole run's"
 [ "$(wc -l <"$work/whole.csv")" -gt 20 ] || fail "the whole run's table is short"
-[ "$failed" -eq 0 ] && echo "$name: $mode: 3 tasks and the join ran on Slurm; the join is the whole run's table"
+[ "$failed" -eq 0 ] &&
+  echo "$name: $mode: ${seen}join $join_state; the joined table is the whole run's"
 exit "$failed"
