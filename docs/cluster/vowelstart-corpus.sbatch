@@ -12,8 +12,22 @@
 #
 # (with sbatch, a job of its own: --dependency=afterany:<the array's job id>).
 # Options after OUTDIR go to every task, e.g. -l 1024 or --textgrids DIR: the
-# shards never write the same TextGrid. A task whose table has error rows
-# ends with status 1, which Slurm shows as FAILED; its table is complete.
+# shards never write the same TextGrid.
+#
+# Each task asks for 4 processors. On nodes with fewer, give -c N (N at most
+# a node's processors) to sbatch: it overrides the line below. Otherwise the
+# job is refused (EnforcePartLimits=ALL) or pends for ever.
+#
+# A task whose table has error rows ends with status 1, which Slurm shows as
+# FAILED; its table is complete, and the join takes it: join with afterany,
+# as above, since afterok never runs after a failed task. A task that left
+# no table (cancelled, out of time) is run again as the shard it was, K of N,
+# e.g. sbatch -c 4 --wrap 'vowelstart-corpus --shard K/N -o OUTDIR/shard-K.csv
+# CORPUS', not with --array=K, which asks for shard K of 1.
+#
+# To check a cluster run, run a shard here on the same corpus path with the
+# same options and compare: vowelstart-corpus --shard 2/8 -o check.csv CORPUS
+# && cmp check.csv OUTDIR/shard-2.csv (or the whole run with OUTDIR/all.csv).
 #SBATCH --job-name=vowelstart-corpus
 #SBATCH --array=1-8
 #SBATCH --cpus-per-task=4
