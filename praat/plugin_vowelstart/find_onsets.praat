@@ -112,37 +112,36 @@ if not done
   endif
 
   # The table says what was measured; the copy alone would not (a missing
-  # tier still gives a copy, with an empty onset tier).
+  # tier still gives a copy, with an empty onset tier). Praat's CSV reader
+  # drops the quotes of a message, so the reasons come from the program's
+  # own lines on standard error, and the table gives the points that failed.
   rows = -1
   measured = 0
-  firstError$ = ""
   errorRows$ = ""
   if fileReadable (work$ + "/table.csv")
     table = Read Table from comma-separated file: work$ + "/table.csv"
     rows = Get number of rows
     for row to rows
       status$ = Get value: row, "status"
+      point$ = Get value: row, "point"
       if status$ = "ok"
         measured = measured + 1
-      else
-        message$ = Get value: row, "message"
-        message$ = replace$ (message$, work$ + "/grid.TextGrid", "TextGrid " + gridName$, 0)
-        message$ = replace$ (message$, work$ + "/sound.wav", audioName$, 0)
+      elsif point$ <> ""
         label$ = Get value: row, "label"
-        point$ = Get value: row, "point"
-        if firstError$ = ""
-          firstError$ = message$
-        endif
-        if point$ = ""
-          errorRows$ = errorRows$ + "error: " + message$ + newline$
-        else
-          errorRows$ = errorRows$ + "error: " + label$ + " at " + point$ + " s: " + message$ + newline$
-        endif
+        message$ = Get value: row, "message"
+        errorRows$ = errorRows$ + "error: " + label$ + " at " + point$ + " s: " + message$ + newline$
       endif
     endfor
     removeObject: table
   endif
-  @vowelstart_errorLines: work$ + "/err.txt", 5
+  @vowelstart_errorLines: work$ + "/err.txt", 20
+  said$ = vowelstart_errorLines.text$
+  said$ = replace$ (said$, work$ + "/grid.TextGrid", "TextGrid " + gridName$, 0)
+  said$ = replace$ (said$, work$ + "/sound.wav", audioName$, 0)
+  said$ = replace$ (said$, "vowelstart-corpus: ", "", 0)
+  first$ = vowelstart_errorLines.first$
+  first$ = replace$ (first$, work$ + "/grid.TextGrid", "TextGrid " + gridName$, 0)
+  first$ = replace$ (first$, work$ + "/sound.wav", audioName$, 0)
   result = 0
   if measured > 0 and fileReadable (work$ + "/copies/grid.TextGrid")
     result = Read from file: work$ + "/copies/grid.TextGrid"
@@ -150,7 +149,9 @@ if not done
   endif
   @vowelstart_removeWorkFolder: work$, "grid.TextGrid"
 
-  appendInfo: errorRows$
+  if result
+    appendInfo: said$, errorRows$
+  endif
   if result
     summary$ = replace$ (vowelstart_errorLines.summary$, "vowelstart-corpus: ", "", 1)
     appendInfoLine: gridName$, "_onsets: ", summary$
@@ -166,17 +167,16 @@ if not done
     if vowelstart_lineProblem$ <> ""
       why$ = vowelstart_lineProblem$
     elsif rows < 0
-      why$ = "vowelstart-corpus wrote no table. " + vowelstart_errorLines.text$
+      why$ = "vowelstart-corpus wrote no table: " + first$
     elsif rows = 0 and vs_points = 2
       why$ = "the TextGrid's point tier '" + vs_tier$ + "' has no points."
     elsif rows = 0
       why$ = "no label of tier '" + vs_tier$ + "' is a vowel of the set chosen."
-    elsif firstError$ <> ""
-      why$ = firstError$
     else
-      why$ = "the TextGrid could not be read back."
+      why$ = first$
     endif
     selectObject: audio, grid
     @vowelstart_tell: "No vowel onset was measured: " + why$
+    appendInfo: said$
   endif
 endif

@@ -84,7 +84,7 @@ if not done
     @vowelstart_tell: "No vowel onset was measured: " + vowelstart_lineProblem$
     done = 1
   elsif recordings = undefined
-    @vowelstart_tell: "No vowel onset was measured: " + vowelstart_errorLines.text$
+    @vowelstart_tell: "No vowel onset was measured: " + vowelstart_errorLines.first$
     done = 1
   elsif recordings = 0
     @vowelstart_tell: "No vowel onset was measured: there is no WAV file in " + corpus_folder$ + " or below."
@@ -122,7 +122,6 @@ if not done
   # was missing.
   rows = -1
   measured = 0
-  firstError$ = ""
   if fileReadable (table$)
     table = Read Table from comma-separated file: table$
     Rename: "vowel_onsets"
@@ -131,12 +130,12 @@ if not done
       status$ = Get value: row, "status"
       if status$ = "ok"
         measured = measured + 1
-      elsif firstError$ = ""
-        firstError$ = Get value: row, "message"
       endif
     endfor
   endif
-  appendInfo: vowelstart_errorLines.text$
+  # The program's own lines, one per recording that failed: Praat's CSV
+  # reader drops the quotes of the table's messages.
+  appendInfo: replace$ (vowelstart_errorLines.text$, "vowelstart-corpus: ", "", 0)
   if vowelstart_errorLines.summary$ <> ""
     appendInfoLine: replace$ (vowelstart_errorLines.summary$, "vowelstart-corpus: ", "", 1)
   endif
@@ -147,11 +146,11 @@ if not done
   endif
   if measured = 0
     if rows < 0
-      why$ = "vowelstart-corpus wrote no table. " + vowelstart_errorLines.text$
+      why$ = "vowelstart-corpus wrote no table: " + vowelstart_errorLines.first$
     elsif rows = 0
       why$ = "no TextGrid has a vowel on tier '" + vs_tier$ + "'."
     else
-      why$ = firstError$
+      why$ = vowelstart_errorLines.first$
     endif
     @vowelstart_tell: "No vowel onset was measured: " + why$
   endif
