@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The Praat plugin, run headless by Debian's praat as a user's Praat runs it.
 
-The plugin is installed, with vowelstart-corpus in its bin/, under a
+The plugin's zip is unzipped, as a user installs it, into a
 preferences folder whose path has a blank, an apostrophe and non-ASCII
 letters; praat --pref-dir runs its setup.praat. Each case selects objects as
 a user would and calls the plugin's script with runScript: and the form's
@@ -11,7 +11,7 @@ against vowelstart-corpus run directly with the same settings; the messages
 must reach the Info window without an error trace; the work folder is gone
 after every case.
 
-Usage: plugin_test.py SOURCE_DIR VOWELSTART_CORPUS
+Usage: plugin_test.py SOURCE_DIR VOWELSTART_CORPUS PLUGIN_ZIP
 Without praat it exits 77 (skipped), or fails when CI is set.
 """
 import csv
@@ -22,10 +22,12 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zipfile
 from pathlib import Path
 
 SOURCE = Path(sys.argv[1]).resolve()
 PROGRAM = Path(sys.argv[2]).resolve()
+ZIP = Path(sys.argv[3]).resolve()
 PLUGIN = SOURCE / "praat" / "plugin_vowelstart"
 CORPUS = SOURCE / "examples" / "corpus"
 
@@ -84,9 +86,14 @@ class PraatPlugin(unittest.TestCase):
         root = Path(cls.scratch.name)
         cls.prefs = root / "Praat prefs l'été 日本"
         cls.plugin = cls.prefs / "plugin_vowelstart"
-        shutil.copytree(PLUGIN, cls.plugin)
-        (cls.plugin / "bin").mkdir()
-        shutil.copy2(PROGRAM, cls.plugin / "bin" / "vowelstart-corpus")
+        with zipfile.ZipFile(ZIP) as archive:
+            for member in archive.infolist():
+                archive.extract(member, cls.prefs)
+                mode = member.external_attr >> 16 & 0o777
+                if mode:
+                    (cls.prefs / member.filename).chmod(mode)
+        if not os.access(cls.plugin / "bin" / "vowelstart-corpus", os.X_OK):
+            raise RuntimeError(f"{ZIP} has no runnable bin/vowelstart-corpus")
         cls.tmp = root / "tmp"
         cls.tmp.mkdir()
         cls.data = root / "data d'été"
