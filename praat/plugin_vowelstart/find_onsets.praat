@@ -96,17 +96,7 @@ if not done
   selectObject: grid
   Save as text file: work$ + "/grid.TextGrid"
 
-  @vowelstart_startLine: vowelstart_findProgram.path$
-  @vowelstart_addSettings
-  @vowelstart_addWord: "--textgrid"
-  @vowelstart_addPath: work$ + "/grid.TextGrid"
-  @vowelstart_addWord: "--textgrids"
-  @vowelstart_addPath: work$ + "/copies"
-  @vowelstart_addWord: "-o"
-  @vowelstart_addPath: work$ + "/table.csv"
-  @vowelstart_addWord: "--"
-  @vowelstart_addPath: wav$
-  @vowelstart_finishLine: work$ + "/out.txt", work$ + "/err.txt"
+  @vowelstart_recordingLine: vowelstart_findProgram.path$, work$, wav$
   if vowelstart_lineProblem$ = ""
     runSystem_nocheck: vowelstart_line$
   endif

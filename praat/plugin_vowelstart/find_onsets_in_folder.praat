@@ -63,14 +63,7 @@ endif
 # waits for the program.
 if not done
   work$ = vowelstart_makeWorkFolder.path$
-  @vowelstart_startLine: vowelstart_findProgram.path$
-  @vowelstart_addSettings
-  @vowelstart_addWord: "--count"
-  @vowelstart_addWord: "--textgrids"
-  @vowelstart_addPath: output_folder$
-  @vowelstart_addWord: "--"
-  @vowelstart_addPath: corpus_folder$
-  @vowelstart_finishLine: work$ + "/count.txt", work$ + "/count-err.txt"
+  @vowelstart_folderLine: vowelstart_findProgram.path$, work$, corpus_folder$, output_folder$, workers, 1
   recordings = undefined
   if vowelstart_lineProblem$ = ""
     runSystem_nocheck: vowelstart_line$
@@ -101,19 +94,7 @@ if not done
   @vowelstart_makeWorkFolder
   work$ = vowelstart_makeWorkFolder.path$
   createDirectory: output_folder$
-  @vowelstart_startLine: vowelstart_findProgram.path$
-  @vowelstart_addSettings
-  if workers > 0
-    @vowelstart_addWord: "-j"
-    @vowelstart_addWord: string$ (workers)
-  endif
-  @vowelstart_addWord: "--textgrids"
-  @vowelstart_addPath: output_folder$
-  @vowelstart_addWord: "-o"
-  @vowelstart_addPath: table$
-  @vowelstart_addWord: "--"
-  @vowelstart_addPath: corpus_folder$
-  @vowelstart_finishLine: work$ + "/out.txt", work$ + "/err.txt"
+  @vowelstart_folderLine: vowelstart_findProgram.path$, work$, corpus_folder$, output_folder$, workers, 0
   runSystem_nocheck: vowelstart_line$
   @vowelstart_errorLines: work$ + "/err.txt", 50
   @vowelstart_removeWorkFolder: work$, ""
