@@ -10,6 +10,7 @@
 #   - the same chain with names in any script (tests/windows/unicode-names.sh),
 #   - vowelstart-corpus.exe on such names and a UTF-16 CRLF TextGrid
 #     (tests/windows/corpus-unicode.sh),
+#   - the Praat plugin's command line through cmd.exe (tests/windows/praat-plugin-cmd.sh),
 # all with wine's temporary folder set to a fresh one with a hostile name.
 # Exits non-zero when anything fails. Needs the packages of
 # scripts/install-test-deps.sh.
@@ -95,6 +96,9 @@ bash tests/windows/unicode-names.sh "$root/build/mingw/bin" "$root/examples/vowe
 # vowelstart-corpus.exe on names in any script and a UTF-16 CRLF TextGrid.
 bash tests/windows/corpus-unicode.sh "$root/build/ci/bin" "$root/build/mingw/bin" \
   "$root/examples/vowels.wav" || failed=1
+# The Praat plugin's command line, run as Praat's runSystem runs it on Windows.
+bash tests/windows/praat-plugin-cmd.sh "$root/build/ci/bin" "$root/build/mingw/bin" \
+  "$root/praat/plugin_vowelstart" "$root/examples/corpus" || failed=1
 if [ -n "$(ls -A "$windows_temp")" ]; then
   echo "test-windows: files left in the temporary folder:" >&2
   ls -A "$windows_temp" >&2

@@ -92,6 +92,12 @@ endif
 
 if not done
   @vowelstart_makeWorkFolder
+  if vowelstart_makeWorkFolder.problem$ <> ""
+    @vowelstart_tell: vowelstart_makeWorkFolder.problem$
+    done = 1
+  endif
+endif
+if not done
   work$ = vowelstart_makeWorkFolder.path$
   createDirectory: output_folder$
   @vowelstart_folderLine: vowelstart_findProgram.path$, work$, corpus_folder$, output_folder$, workers, 0
