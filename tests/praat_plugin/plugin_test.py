@@ -17,6 +17,7 @@ Without praat it exits 77 (skipped), or fails when CI is set.
 import csv
 import io
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -94,6 +95,16 @@ class PraatPlugin(unittest.TestCase):
                     (cls.prefs / member.filename).chmod(mode)
         if not os.access(cls.plugin / "bin" / "vowelstart-corpus", os.X_OK):
             raise RuntimeError(f"{ZIP} has no runnable bin/vowelstart-corpus")
+        # The same plugin whose program notes its arguments first: what a
+        # LongSound's run is given.
+        cls.logged = root / "prefs logged"
+        shutil.copytree(cls.prefs, cls.logged)
+        cls.arguments = root / "arguments.txt"
+        wrapper = cls.logged / "plugin_vowelstart" / "bin" / "vowelstart-corpus"
+        wrapper.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > {shlex.quote(str(cls.arguments))}\n"
+                           f"exec {shlex.quote(str(cls.plugin / 'bin' / 'vowelstart-corpus'))} "
+                           '"$@"\n', encoding="utf-8")
+        wrapper.chmod(0o755)
         cls.tmp = root / "tmp"
         cls.tmp.mkdir()
         cls.data = root / "data d'été"
@@ -161,7 +172,7 @@ grid = Read from file: {praat_string(anna.with_suffix('.TextGrid'))}
              ["--at", "0.5", str(japanese.with_suffix(".wav"))], "7 of 7 vowels measured", None),
             ("longsound", read_long, '"Vowels of an interval tier", "phones", "IPA", "", 0.3',
              EVERY, ["--at", "0.3", "--vowels", "ipa", str(long_wav)], "6 of 6 vowels measured",
-             None),
+             self.logged),
             ("point tier", read_anna, '"Points of a point tier", "probe", "ARPABET", "", 0.5',
              DEFAULTS, ["--point-tier", "probe", str(anna.with_suffix(".wav"))], "measured",
              None),
@@ -187,6 +198,10 @@ grid = Read from file: {praat_string(anna.with_suffix('.TextGrid'))}
                 self.assertEqual(len(selected), 2, selected)
                 self.assertEqual(len(grid_name), 1, selected)
                 self.assertTrue(grid_name[0].endswith("_onsets"), grid_name)
+                if name == "longsound":
+                    # Its own file, given as the recording: no copy of the audio.
+                    given = self.arguments.read_text(encoding="utf-8").splitlines()
+                    self.assertEqual(given[-2:], ["--", str(long_wav)])
                 tier = [line.split("\t") for line in lines if line.startswith("tier\t")][0]
                 self.assertEqual(tier[2], "vowel onset")
                 expected = onsets(direct_table(setting[1] + direct))
