@@ -147,11 +147,7 @@ if not done
     appendInfoLine: gridName$, "_onsets: ", summary$
     selectObject: audio, result
     if vs_open
-      if praatVersion >= 6200
-        View & Edit
-      else
-        Edit
-      endif
+      View & Edit
     endif
   else
     if vowelstart_lineProblem$ <> ""
