@@ -71,7 +71,7 @@ Save as text file: "$scratch/result.TextGrid"
 writeFileLine: "$scratch/done", "done"
 PRAAT
 # --send returns before its script has run: the result file tells.
-praat --send "$scratch/open.praat" >/dev/null
+praat --send "$scratch/open.praat" >>"$scratch/send.log" 2>&1
 await "dialog" xdotool search --name '^Pause: Find vowel onsets$'
 dialog="$(xdotool search --name '^Pause: Find vowel onsets$' | head -1)"
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
@@ -109,4 +109,39 @@ sleep 1
 import -window "$editor" "$screenshot"
 [ -s "$screenshot" ] || fail "no screenshot"
 grep -qx 'at=0.4' "$prefs/vowelstart-settings.txt" || fail "the settings were not kept"
+
+# The folder command's dialog, with the folders of an earlier session: its
+# table, read as a Table, and the copies in the output folder.
+printf 'setting=2\ncorpus=%s\noutput=%s\nworkers=2\n' "$corpus" "$scratch/out" \
+  >"$prefs/vowelstart-settings.txt"
+cat >"$scratch/folder.praat" <<PRAAT
+runScript: preferencesDirectory\$ + "/plugin_vowelstart/find_onsets_in_folder_dialog.praat"
+Save as comma-separated file: "$scratch/table.csv"
+writeFileLine: "$scratch/folder-done", selected\$ ()
+PRAAT
+praat --send "$scratch/folder.praat" >>"$scratch/send.log" 2>&1
+await "folder dialog" xdotool search --name '^Pause: Find vowel onsets in folder$'
+dialog="$(xdotool search --name '^Pause: Find vowel onsets in folder$' | head -1)"
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+xdotool mousemove --window "$dialog" $((WIDTH - 111)) $((HEIGHT - 36)) sleep 0.3 \
+  mousedown 1 sleep 0.2 mouseup 1 sleep 0.2 mousemove 1399 899
+await "folder result" test -s "$scratch/folder-done"
+[ "$(head -1 "$scratch/folder-done")" = "Table vowel_onsets" ] ||
+  fail "selected after the folder command: $(cat "$scratch/folder-done")"
+"$prefs/plugin_vowelstart/bin/vowelstart-corpus" --no-progress "$corpus" 2>/dev/null |
+  cut -d, -f9 | tr -d '\r' >"$scratch/expected-folder"
+[ "$(wc -l <"$scratch/expected-folder")" -eq 20 ] || fail "the corpus gave: $(cat "$scratch/expected-folder")"
+# Praat writes its Table's numbers its own way: compared as numbers.
+python3 - "$scratch/expected-folder" "$scratch/table.csv" <<'PYTHON' || fail "the Table differs (above)"
+import csv, sys
+expected = open(sys.argv[1]).read().split()
+rows = list(csv.DictReader(open(sys.argv[2], encoding="utf-16")))  # Praat: UTF-16 when not ASCII
+got = [row["onset"] for row in rows]
+if len(got) != len(expected) - 1 or any(abs(float(a) - float(b)) > 5e-7 for a, b in zip(expected[1:], got)):
+    print("expected", expected[1:], "got", got, sep="\n", file=sys.stderr)
+    sys.exit(1)
+PYTHON
+for copy in anna/sentence1 anna/words1 ben/sentence2; do
+  [ -f "$scratch/out/$copy.TextGrid" ] || fail "no copy $copy.TextGrid in the output folder"
+done
 echo "gui_test: the editor's picture is in $screenshot"
