@@ -124,14 +124,20 @@ if not done
     endfor
     removeObject: table
   endif
+  # The program names the files of the work folder as it was given them;
+  # the user knows them as Praat's objects.
   @vowelstart_errorLines: work$ + "/err.txt", 20
+  @vowelstart_asGiven: work$ + "/grid.TextGrid"
+  savedGrid$ = vowelstart_asGiven.path$
+  @vowelstart_asGiven: work$ + "/sound.wav"
+  savedSound$ = vowelstart_asGiven.path$
   said$ = vowelstart_errorLines.text$
-  said$ = replace$ (said$, work$ + "/grid.TextGrid", "TextGrid " + gridName$, 0)
-  said$ = replace$ (said$, work$ + "/sound.wav", audioName$, 0)
+  said$ = replace$ (said$, savedGrid$, "TextGrid " + gridName$, 0)
+  said$ = replace$ (said$, savedSound$, audioName$, 0)
   said$ = replace$ (said$, "vowelstart-corpus: ", "", 0)
   first$ = vowelstart_errorLines.first$
-  first$ = replace$ (first$, work$ + "/grid.TextGrid", "TextGrid " + gridName$, 0)
-  first$ = replace$ (first$, work$ + "/sound.wav", audioName$, 0)
+  first$ = replace$ (first$, savedGrid$, "TextGrid " + gridName$, 0)
+  first$ = replace$ (first$, savedSound$, audioName$, 0)
   result = 0
   if measured > 0 and fileReadable (work$ + "/copies/grid.TextGrid")
     result = Read from file: work$ + "/copies/grid.TextGrid"
@@ -141,8 +147,6 @@ if not done
 
   if result
     appendInfo: said$, errorRows$
-  endif
-  if result
     summary$ = replace$ (vowelstart_errorLines.summary$, "vowelstart-corpus: ", "", 1)
     appendInfoLine: gridName$, "_onsets: ", summary$
     selectObject: audio, result
