@@ -180,6 +180,11 @@ grid = Read from file: {praat_string(anna.with_suffix('.TextGrid'))}
              '"Vowels of an interval tier", "syllables", "ARPABET and IPA", "", 0.5', DEFAULTS,
              None, 'No vowel onset was measured: TextGrid sentence1: no tier named "syllables"',
              None),
+            # A Sound of another rate: the program's reason, naming the Sound.
+            ("22050 Hz", read_anna + "selectObject: sound\nsound = Resample: 22050, 50\n",
+             interval, DEFAULTS, None,
+             "No vowel onset was measured: Sound sentence1_22050: sample rate is 22050 Hz; "
+             "only 44100 Hz is supported", None),
             ("no program", read_anna, interval, DEFAULTS, None,
              "vowelstart-corpus was not found: it is neither in the plugin's folder", no_program),
         ]
