@@ -47,8 +47,9 @@ export HOME="$scratch/home"
 prefs="$HOME/.praat-dir"
 mkdir -p "$prefs"
 (cd "$prefs" && unzip -q "$zip")
-# An earlier session's settings: the recommended setting, points at 0.4.
-printf 'setting=1\nat=0.4\nopen=1\nonset=vowel onset\n' >"$prefs/vowelstart-settings.txt"
+# An earlier session's settings: the recommended setting, the onset tier
+# named "onset".
+printf 'setting=1\nopen=1\nonset=onset\n' >"$prefs/vowelstart-settings.txt"
 
 exec 3>"$scratch/display"
 Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
@@ -81,7 +82,7 @@ xdotool mousemove --window "$dialog" $((WIDTH - 111)) $((HEIGHT - 36)) sleep 0.3
 await "result file" test -s "$scratch/done"
 
 # The onsets as vowelstart-corpus gives them directly with these settings.
-"$prefs/plugin_vowelstart/bin/vowelstart-corpus" --no-progress -l 1024 -t 0.6 -r --at 0.4 "$wav" \
+"$prefs/plugin_vowelstart/bin/vowelstart-corpus" --no-progress -l 1024 -t 0.6 -r "$wav" \
   2>/dev/null | tail -n +2 | cut -d, -f9 | sort -u -n >"$scratch/expected"
 [ "$(wc -l <"$scratch/expected")" -eq 7 ] || fail "vowelstart-corpus gave: $(cat "$scratch/expected")"
 cat >"$scratch/points.praat" <<'PRAAT'
@@ -99,7 +100,7 @@ for i to points
 endfor
 PRAAT
 praat --no-pref-files --run "$scratch/points.praat" "$scratch/result.TextGrid" >"$scratch/got"
-[ "$(head -1 "$scratch/got")" = "tier vowel onset" ] || fail "the last tier: $(head -1 "$scratch/got")"
+[ "$(head -1 "$scratch/got")" = "tier onset" ] || fail "the last tier: $(head -1 "$scratch/got")"
 tail -n +2 "$scratch/got" | diff "$scratch/expected" - || fail "the onsets differ (above)"
 
 editor="$(xdotool search --name 'TextGrid sentence1_onsets$' | head -1)"
@@ -108,7 +109,7 @@ xdotool windowsize "$editor" 1200 640
 sleep 1
 import -window "$editor" "$screenshot"
 [ -s "$screenshot" ] || fail "no screenshot"
-grep -qx 'at=0.4' "$prefs/vowelstart-settings.txt" || fail "the settings were not kept"
+grep -qx 'onset=onset' "$prefs/vowelstart-settings.txt" || fail "the settings were not kept"
 
 # The folder command's dialog, with the folders of an earlier session: its
 # table, read as a Table, and the copies in the output folder.
