@@ -81,6 +81,10 @@ void parse(const std::vector<std::string>& args, ParsedCorpusOptions& parsed) {
       options.join = true;
       continue;
     }
+    if (arg == "--count") {
+      options.count = true;
+      continue;
+    }
     // Every other option takes the next argument as its value.
     if (i + 1 >= args.size()) throw Refusal{arg + " needs a value"};
     const std::string& value = args[++i];
@@ -110,6 +114,8 @@ void parse(const std::vector<std::string>& args, ParsedCorpusOptions& parsed) {
       options.jobs = static_cast<unsigned>(jobs);
     } else if (arg == "--points") {
       options.pointsFile = value;
+    } else if (arg == "--textgrid") {
+      options.textgrid = value;
     } else if (arg == "--tier") {
       options.choice.tier = value;
       options.choice.pointTier = false;
@@ -144,6 +150,8 @@ void parse(const std::vector<std::string>& args, ParsedCorpusOptions& parsed) {
   if (!options.pointsFile && options.paths.empty()) throw Refusal{"no PATH given"};
   if (options.pointsFile && options.textgrids)
     throw Refusal{"--textgrids copies the input TextGrids; --points has none"};
+  if (options.textgrid && (options.pointsFile || options.paths.size() != 1))
+    throw Refusal{"--textgrid names the TextGrid of one WAV file: give that one file"};
   if (auto problem = options.features.problem()) throw Refusal{*problem};
   if (auto problem = options.search.problem()) throw Refusal{*problem};
   try {
@@ -171,6 +179,7 @@ void writeCorpusUsage(std::FILE* out, const std::string& programName) {
   std::fprintf(out,
                "usage: %s [options] PATH...\n"
                "       %s [options] --points FILE\n"
+               "       %s [options] --textgrid TEXTGRID WAV\n"
                "       %s --join [-o FILE] TABLE...\n"
                "\n"
                "Finds where every vowel of a corpus starts. Each PATH is a folder, searched\n"
@@ -189,6 +198,8 @@ void writeCorpusUsage(std::FILE* out, const std::string& programName) {
                "                     expression that matches a whole label\n"
                "  --point-tier NAME  instead, every point of point tier NAME\n"
                "  --points FILE      instead, the points of a CSV with columns wav and point\n"
+               "  --textgrid FILE    the TextGrid of the one WAV given, instead of the one\n"
+               "                     beside it\n"
                "\n"
                "The search, as vowelstart's:\n"
                "  -l length  frame length in samples (default: %d)\n"
@@ -219,15 +230,16 @@ void writeCorpusUsage(std::FILE* out, const std::string& programName) {
                "               of those found, sorted by path\n"
                "  --join TABLE...\n"
                "               the tables of the N shards, joined into the whole run's table\n"
+               "  --count      print how many recordings the run would measure, and stop\n"
                "\n"
                "  --help, --version\n"
                "\n"
                "Exit status: 0 when every vowel was measured, 1 when some were not (each\n"
                "such row says why), 2 for a command line that cannot be used.\n"
                "The manual: man vowelstart-corpus\n",
-               programName.c_str(), programName.c_str(), programName.c_str(), features.frameLength,
-               features.framePeriod, features.mfccDim, static_cast<double>(search.thresholdCoef),
-               search.searchRange1, search.searchRange2);
+               programName.c_str(), programName.c_str(), programName.c_str(), programName.c_str(),
+               features.frameLength, features.framePeriod, features.mfccDim,
+               static_cast<double>(search.thresholdCoef), search.searchRange1, search.searchRange2);
 }
 
 }  // namespace vowelstart

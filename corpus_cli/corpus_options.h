@@ -1,6 +1,7 @@
 // vowelstart-corpus's command line:
 //   vowelstart-corpus [options] PATH...
 //   vowelstart-corpus [options] --points FILE
+//   vowelstart-corpus [options] --textgrid TEXTGRID WAV
 //   vowelstart-corpus --join [-o FILE] TABLE...
 #pragma once
 
@@ -28,6 +29,8 @@ enum class ProgressMode { automatic, on, off };
 struct CorpusOptions {
   std::vector<std::string> paths;         // folders and WAV files
   std::optional<std::string> pointsFile;  // --points: the points from a CSV instead
+  // --textgrid: the one WAV's TextGrid, wherever it is and whatever its name.
+  std::optional<std::string> textgrid;
   std::string vowels = "arpabet,ipa";     // --vowels, as given
   corpus::PointChoice choice;             // --tier, --point-tier, --at, --vowels
   FeatureParams features;                 // -l, -p, -m
@@ -42,6 +45,8 @@ struct CorpusOptions {
   ProgressMode progress = ProgressMode::automatic;
   // --join: the paths are tables of shards, joined into the whole run's.
   bool join = false;
+  // --count: only the number of recordings the run would measure, printed.
+  bool count = false;
 };
 
 struct ParsedCorpusOptions {

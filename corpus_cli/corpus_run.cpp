@@ -63,9 +63,23 @@ Work findWork(const CorpusOptions& options) {
       work.pointsFile = corpus::readPointsFile(*options.pointsFile);
       work.extraColumns = work.pointsFile->extraColumns;
     } else {
+      if (options.textgrid && std::filesystem::is_directory(corpus::pathFromUtf8(options.paths[0])))
+        throw Refused{"--textgrid needs a WAV file, and " + options.paths[0] + " is a folder", 2,
+                      true};
       corpus::Corpus found = corpus::discoverCorpus(options.paths);
       work.recordings = std::move(found.recordings);
       work.notes = std::move(found.notes);
+      if (options.textgrid) {
+        // One recording, paired with the TextGrid named instead of a
+        // neighbour: a TextGrid kept elsewhere, a long recording left where it is.
+        for (corpus::Recording& recording : work.recordings) {
+          recording.textgrid = *options.textgrid;
+          recording.textgridRelative =
+              corpus::utf8FromPath(corpus::pathFromUtf8(*options.textgrid).filename());
+          recording.problem.clear();
+        }
+        work.notes.clear();
+      }
     }
   } catch (const corpus::CorpusError& error) {
     throw Refused{error.what(), 2, !options.pointsFile};
@@ -430,6 +444,11 @@ int run(const std::vector<std::string>& args, bool outputWasClosed) {
   }
 
   const Work work = findWork(options);
+  if (options.count) {
+    std::printf("%zu\n", work.size());
+    if (outputWasClosed || std::fflush(stdout) != 0 || std::ferror(stdout)) return 1;
+    return 0;
+  }
   refuseOverwrites(options, work);
   Table table(options, outputWasClosed);
 

@@ -8,6 +8,7 @@ apt-get install -y --no-install-recommends \
   g++ make cmake libgtest-dev libgmock-dev googletest libbenchmark-dev \
   clang libclang-rt-14-dev clang-format \
   sptk netpbm python3 espeak-ng libespeak-ng-dev sox praat parallel \
+  xvfb xdotool imagemagick unzip \
   festival festvox-kallpc16k festvox-us-slt-hts \
   munge slurmctld slurmd slurm-client openssh-server openssh-client rsync \
   g++-mingw-w64-x86-64-posix wine wine64

@@ -11,6 +11,7 @@
 #   - vowelstart-corpus.exe on such names and a UTF-16 CRLF TextGrid
 #     (tests/windows/corpus-unicode.sh),
 #   - recordings of every form and rate (tests/recordings/recordings_test.py),
+#   - the Praat plugin's command line through cmd.exe (tests/windows/praat-plugin-cmd.sh),
 # all with wine's temporary folder set to a fresh one with a hostile name.
 # Exits non-zero when anything fails. Needs the packages of
 # scripts/install-test-deps.sh.
@@ -101,6 +102,9 @@ bash tests/windows/corpus-unicode.sh "$root/build/ci/bin" "$root/build/mingw/bin
 # same decoders, built from the same sources).
 python3 tests/recordings/recordings_test.py "$root/build/ci/bin" "$root/examples/vowels.wav" \
   --windows "$root/build/mingw/bin" || failed=1
+# The Praat plugin's command line, run as Praat's runSystem runs it on Windows.
+bash tests/windows/praat-plugin-cmd.sh "$root/build/ci/bin" "$root/build/mingw/bin" \
+  "$root/praat/plugin_vowelstart" "$root/examples/corpus" || failed=1
 if [ -n "$(ls -A "$windows_temp")" ]; then
   echo "test-windows: files left in the temporary folder:" >&2
   ls -A "$windows_temp" >&2

@@ -111,7 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"--shard", "4/3", "a"}, "--shard needs K/N with 1 <= K <= N, not '4/3'"},
         Refusal{{"--points", "p.csv", "a"}, "give either PATHs or --points FILE, not both"},
         Refusal{{"--points", "p.csv", "--textgrids", "out"},
-                "--textgrids copies the input TextGrids; --points has none"}));
+                "--textgrids copies the input TextGrids; --points has none"},
+        Refusal{{"--textgrid", "a.TextGrid", "a.wav", "b.wav"},
+                "--textgrid names the TextGrid of one WAV file: give that one file"},
+        Refusal{{"--textgrid", "a.TextGrid", "--points", "p.csv"},
+                "--textgrid names the TextGrid of one WAV file: give that one file"}));
 
 TEST(CorpusOptions, ABrokenPatternNamesTheOption) {
   const std::optional<std::string> problem = parse({"--vowels", "(", "a"}).problem;

@@ -493,6 +493,68 @@ TEST(CorpusOutput, AnUnusableCommandLineDoesNothingButSayWhy) {
   EXPECT_THAT(run.err, HasSubstr("usage: "));
 }
 
+// --textgrid pairs one WAV with a TextGrid kept anywhere, under any name:
+// the rows are those of the pair side by side, and the copy takes the
+// TextGrid's name.
+TEST(CorpusSingle, ATextGridNamedForOneWavIsMeasuredAsItsNeighbourWouldBe) {
+  Corpus corpus;
+  corpus.addExample("side/a.wav");
+  corpus.add("elsewhere/notes.TextGrid", kExampleGrid);
+  corpus.addExample("plain/a.wav", "");
+  const fs::path copies = corpus.out() / "copies";
+  const ProcessRun beside = runCorpus({(corpus.root() / "side/a.wav").string()});
+  const ProcessRun named =
+      runCorpus({"--textgrid", (corpus.root() / "elsewhere/notes.TextGrid").string(), "--textgrids",
+                 copies.string(), (corpus.root() / "plain/a.wav").string()});
+  ASSERT_EQ(named.status, 0) << named.err;
+  const std::vector<Row> expected = rows(beside.out);
+  const std::vector<Row> got = rows(named.out);
+  ASSERT_EQ(got.size(), 6u);
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i]["onset"], expected[i]["onset"]);
+    EXPECT_EQ(got[i]["textgrid"], (corpus.root() / "elsewhere/notes.TextGrid").string());
+  }
+  const corpus::TextGrid copy = corpus::readTextGrid((copies / "notes.TextGrid").string());
+  ASSERT_EQ(copy.tiers.size(), 2u);
+  EXPECT_EQ(copy.tiers[1].name, "vowel onset");
+
+  // A TextGrid that is not there gives error rows, as a missing one does.
+  const ProcessRun missing = runCorpus({"--textgrid", (corpus.out() / "none.TextGrid").string(),
+                                        (corpus.root() / "plain/a.wav").string()});
+  EXPECT_EQ(missing.status, 1);
+  ASSERT_EQ(rows(missing.out).size(), 1u);
+  EXPECT_THAT(rows(missing.out)[0]["message"], HasSubstr("none.TextGrid"));
+  // A folder is no WAV file.
+  const ProcessRun folder =
+      runCorpus({"--textgrid", (corpus.root() / "elsewhere/notes.TextGrid").string(),
+                 corpus.root().string()});
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_THAT(folder.err, HasSubstr("is a folder"));
+}
+
+// --count tells how many recordings a run would measure, and does nothing else.
+TEST(CorpusCount, PrintsTheRecordingsOfTheRunAndWritesNothing) {
+  Corpus corpus;
+  for (const char* name : {"a.wav", "b/c.wav", "b/d.wav"}) corpus.addExample(name);
+  corpus.addExample("e.wav", "");  // counted: the run would give it an error row
+  const fs::path copies = corpus.out() / "copies";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  for (const Case& c :
+       {Case{{}, "4\n"}, Case{{"--shard", "2/3"}, "1\n"}, Case{{"--shard", "1/3"}, "2\n"}}) {
+    std::vector<std::string> args = {"--count", "--textgrids", copies.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(corpus.root().string());
+    const ProcessRun run = runCorpus(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.out) << c.args.size();
+  }
+  EXPECT_FALSE(fs::exists(copies));
+}
+
 // --- the TextGrids, read by Praat --------------------------------------------
 
 // What Praat's dump script prints: one tab-separated line per grid, tier,

@@ -65,5 +65,11 @@ for page in vowelstart vowelstart-corpus; do
   [ -f "$prefix/share/man/man1/$page.1" ] || fail "no man page $page.1"
 done
 
+# 6. The Praat plugin's scripts, for a user to copy into Praat's preferences.
+for script in setup.praat vowelstart.proc find_onsets.praat find_onsets_dialog.praat \
+  find_onsets_in_folder.praat find_onsets_in_folder_dialog.praat; do
+  [ -f "$prefix/share/vowelstart/praat/plugin_vowelstart/$script" ] || fail "no plugin script $script"
+done
+
 [ "$failed" -eq 0 ] && echo "installed_copy_test: all cases passed"
 exit "$failed"

@@ -1,0 +1,42 @@
+# The menu command "Find vowel onsets...": the form of find_onsets.praat,
+# filled with the settings of the last run (kept across Praat sessions).
+include vowelstart.proc
+
+@vowelstart_loadSettings
+beginPause: "Find vowel onsets"
+  comment: "Which points"
+  optionMenu: "Points", vs_points
+    option: "Vowels of an interval tier"
+    option: "Points of a point tier"
+  sentence: "Tier", vs_tier$
+  optionMenu: "Vowels", vs_vowels
+    option: "ARPABET and IPA"
+    option: "ARPABET"
+    option: "IPA"
+    option: "Regular expression"
+  sentence: "Regular expression", vs_regex$
+  real: "Position in vowel", vs_at
+  comment: "The search"
+  optionMenu: "Setting", vs_setting
+    option: "Recommended (-l 1024 -t 0.6 -r)"
+    option: "Defaults (-l 4096 -t 0.8)"
+    option: "Every option below"
+  natural: "Frame length", vs_l
+  natural: "Frame period", vs_p
+  natural: "MFCC dimension", vs_m
+  positive: "Threshold coefficient", vs_t
+  natural: "Wide search range", vs_s1
+  natural: "Narrow search range", vs_s2
+  boolean: "Refine", vs_r
+  comment: "The result"
+  sentence: "Onset tier", vs_onset$
+  boolean: "Open in editor", vs_open
+clicked = endPause: "Cancel", "OK", 2, 1
+if clicked = 2
+  @vowelstart_fromForm
+  vs_open = open_in_editor
+  @vowelstart_saveSettings
+  runScript: "find_onsets.praat", points$, tier$, vowels$, regular_expression$, position_in_vowel,
+  ... setting$, frame_length, frame_period, mFCC_dimension, threshold_coefficient,
+  ... wide_search_range, narrow_search_range, refine, onset_tier$, open_in_editor
+endif
