@@ -113,7 +113,8 @@ std::uint8_t muLawOf(float sample) {
   const double x = std::clamp(double{sample} / kFullScale, -1.0, 1.0);
   const double y = std::log1p(kMuLaw * std::fabs(x)) / std::log1p(kMuLaw);  // 0 .. 1
   const double step = std::round(y * 127);
-  return static_cast<std::uint8_t>(x < 0 ? 128 + step : step);
+  // Zero has one byte, 0: 128 (a negative zero) is never written.
+  return static_cast<std::uint8_t>(x < 0 && step > 0 ? 128 + step : step);
 }
 
 float sampleOfMuLaw(std::uint8_t level) {
