@@ -451,7 +451,8 @@ int run(const std::vector<std::string>& args, bool outputWasClosed) {
   Totals totals;
   int interruption = 0;
   std::optional<std::string> failure;
-  std::string cards;  // the report's, in the table's order
+  // The report page as far as the cards of the recordings taken so far.
+  std::string page = options.report ? reportPageHead() : std::string();
   {
     const TerminationWatch watch;
     table.write(tableHeader(work.extraColumns));
@@ -469,7 +470,7 @@ int run(const std::vector<std::string>& args, bool outputWasClosed) {
         if (row.status != RowStatus::Ok) ++failed;
       }
       if (table.failed()) break;
-      if (options.report) cards += outcome->cards;
+      if (options.report) page += outcome->cards;
       for (const std::string& warning : rows.warnings) say("warning: " + warning);
       for (const std::string& problem : outcome->problems) say(problem);
       if (failed > 0) say("error: " + errorLine(rows, failed));
@@ -489,7 +490,8 @@ int run(const std::vector<std::string>& args, bool outputWasClosed) {
     if (options.report && interruption == 0 && !failure && !table.failed() &&
         totals.recordings == work.size()) {
       try {
-        corpus::writeFileAtomically(*options.report, reportPage(cards));
+        page += reportPageTail();
+        corpus::writeFileAtomically(*options.report, page);
       } catch (const corpus::CorpusError& error) {
         say(error.what());
         totals.reportFailed = true;

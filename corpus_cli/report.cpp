@@ -104,8 +104,12 @@ std::string reportCard(const corpus::VowelRow& row, const std::optional<Measured
     if (refined) attribute(out, "data-found", corpus::formatNumber(start->foundSec));
     if (picture) {
       attribute(out, "data-first", corpus::formatNumber(reportFirstSec(start->startSec)));
-      attribute(out, "data-spec", base64(picture->levels));
-      attribute(out, "data-audio", base64(picture->audio));
+      // Base64 needs no escaping.
+      out += " data-spec=\"";
+      out += base64(picture->levels);
+      out += "\" data-audio=\"";
+      out += base64(picture->audio);
+      out += '"';
     }
   }
   out += ">";
@@ -151,7 +155,7 @@ std::string reportCards(const corpus::RecordingRows& recording,
   return out;
 }
 
-std::string reportPage(std::string_view cards) {
+std::string reportPageHead() {
   char settings[256];
   std::snprintf(settings, sizeof settings,
                 " data-columns=\"%d\" data-rows=\"%d\" data-span=\"%g\" data-rate=\"%d\""
@@ -159,7 +163,6 @@ std::string reportPage(std::string_view cards) {
                 ReportPicture::kColumns, ReportPicture::kRows, ReportPicture::kSpanSec,
                 ReportPicture::kAudioRate, reportRowHz(ReportPicture::kRows - 1));
   std::string out;
-  out.reserve(cards.size() + 16384);
   out +=
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       // Nothing outside the page, ever: a label or a name that slipped
@@ -188,8 +191,11 @@ std::string reportPage(std::string_view cards) {
       "<span class=\"key found\"></span> found before -r moved it. "
       "Click a card, or press Enter, to hear it and see it large; arrow keys move.</p>\n"
       "</header>\n<main id=\"cards\">\n";
-  out += cards;
-  out +=
+  return out;
+}
+
+std::string reportPageTail() {
+  std::string out =
       "</main>\n<div id=\"large\" hidden><div class=\"frame\"><canvas width=\"900\" "
       "height=\"450\"></canvas><p class=\"caption\"></p></div></div>\n<script>\n";
   out += kReportJs;

@@ -32,8 +32,9 @@ std::string reportCard(const corpus::VowelRow& row, const std::optional<Measured
                        bool refined, const ReportPicture* picture,
                        const std::string& pictureProblem = {});
 
-// The whole page around the cards (in the table's order).
-std::string reportPage(std::string_view cards);
+// The page: its head, then the cards in the table's order, then its tail.
+std::string reportPageHead();
+std::string reportPageTail();
 
 // The cards of one recording's rows: their pictures read from its file.
 std::string reportCards(const corpus::RecordingRows& recording,

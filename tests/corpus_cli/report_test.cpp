@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Labels, OddLabels,
 // The page asks for nothing outside itself, and its script and style cannot
 // end their elements early.
 TEST(ReportPage, IsSelfContained) {
-  const std::string page = reportPage("");
+  const std::string page = reportPageHead() + reportPageTail();
   for (const char* outside : {"http:", "https:", "src=", "href=", "url(", "@import", "//cdn"})
     EXPECT_THAT(page, Not(HasSubstr(outside))) << outside;
   EXPECT_THAT(page, HasSubstr("Content-Security-Policy\" content=\"default-src 'none'"));
