@@ -245,6 +245,7 @@
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextClass) return;
     if (!audio) audio = new AudioContextClass();
+    if (audio.state === "suspended") audio.resume();
     if (playing) playing.stop();
     const sound = soundOf(card);
     const buffer = audio.createBuffer(1, sound.length, audioRate);
@@ -254,6 +255,7 @@
     playing.connect(audio.destination);
     playing.start();
     body.dataset.played = card.dataset.index;
+    body.dataset.audio = audio.state;
   }
   let shown = null;
   function show(card) {

@@ -132,6 +132,15 @@ class Browser:
             except queue.Empty:
                 return events
 
+    def click(self, selector):
+        """A click of the mouse in the middle of the element, as a user's."""
+        box = self.evaluate(f"(() => {{ const e = document.querySelector({json.dumps(selector)}); "
+                            "e.scrollIntoView(); const r = e.getBoundingClientRect(); "
+                            "return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", session=True, type=kind, x=box[0], y=box[1],
+                      button="left", clickCount=1)
+
     def key(self, key, keycode):
         for kind in ("rawKeyDown", "keyUp"):
             self.call("Input.dispatchKeyEvent", session=True, type=kind, key=key, code=key,
@@ -288,7 +297,7 @@ class ReportInBrowser(unittest.TestCase):
                 problems.append(json.dumps(params["exceptionDetails"])[:300])
             elif method == "Runtime.consoleAPICalled" and params["type"] in ("error", "assert"):
                 problems.append(json.dumps(params["args"])[:300])
-            elif method == "Log.entryAdded" and params["entry"]["level"] == "error":
+            elif method == "Log.entryAdded" and params["entry"]["level"] in ("error", "warning"):
                 problems.append(params["entry"]["text"])
         self.assertEqual(requests, [], "requests made by the page")
         self.assertEqual(problems, [], "errors in the console")
@@ -347,7 +356,7 @@ class ReportInBrowser(unittest.TestCase):
         self.assertGreater(dark, 300 * 150 // 20)
 
         # A click plays and shows the card large; the keys move and close.
-        self.browser.evaluate("document.querySelectorAll('.card')[2].click()")
+        self.browser.click(".card:nth-child(3) canvas")
         self.assertEqual(self.browser.evaluate("document.body.dataset.played"), "2")
         self.assertFalse(self.browser.evaluate("document.getElementById('large').hidden"))
         self.browser.key("ArrowRight", 39)
@@ -355,6 +364,8 @@ class ReportInBrowser(unittest.TestCase):
         self.assertEqual(self.browser.evaluate("document.body.dataset.played"), "3")
         self.browser.key("Escape", 27)
         self.assertTrue(self.browser.evaluate("document.getElementById('large').hidden"))
+        # The sound of a card was started: the page's audio runs.
+        self.assertEqual(self.browser.evaluate("document.body.dataset.audio"), "running")
         self.assertEqual(self.browser.evaluate("document.activeElement.dataset.index"), "3")
         self.browser.key("ArrowLeft", 37)
         self.assertEqual(self.browser.evaluate("document.activeElement.dataset.index"), "2")
