@@ -111,6 +111,16 @@ void refuseOverwrites(const CorpusOptions& options, const Work& work) {
   if (auto overwrite = corpus::findOverwrite(inputs, outputs)) throw Refused{*overwrite, 2};
 }
 
+// The page is written at the end of the run: a folder that is not there is
+// told before the work, not after it.
+void refuseReportWithoutFolder(const std::string& report) {
+  const std::filesystem::path folder = corpus::pathFromUtf8(report).parent_path();
+  std::error_code error;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, error))
+    throw Refused{
+        "cannot write the report to " + report + ": no folder " + corpus::utf8FromPath(folder), 1};
+}
+
 // One recording's outcome, handed from its worker to the table.
 struct Outcome {
   RecordingRows rows;
@@ -437,6 +447,7 @@ int run(const std::vector<std::string>& args, bool outputWasClosed) {
 
   const Work work = findWork(options);
   refuseOverwrites(options, work);
+  if (options.report) refuseReportWithoutFolder(*options.report);
   Table table(options, outputWasClosed);
 
   const bool showProgress =

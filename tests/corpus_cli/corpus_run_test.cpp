@@ -586,7 +586,9 @@ TEST(CorpusReport, AnInterruptedRunLeavesNone) {
 TEST(CorpusReport, OneThatCannotBeWrittenFailsTheRunButNotTheRows) {
   Corpus corpus;
   corpus.addExample("a.wav");
-  const fs::path page = corpus.out() / "no such folder" / "report.html";
+  // A folder where the page should go: found only when it is written.
+  const fs::path page = corpus.out() / "report.html";
+  fs::create_directories(page / "inside");
   const ProcessRun run = runCorpus({"--report", page.string(), corpus.root().string()});
   EXPECT_EQ(run.status, 1);
   const std::vector<Row> table = rows(run.out);
@@ -594,6 +596,22 @@ TEST(CorpusReport, OneThatCannotBeWrittenFailsTheRunButNotTheRows) {
   for (const Row& row : table) EXPECT_EQ(row["status"], "ok");
   EXPECT_THAT(run.err, HasSubstr(page.string()));
   EXPECT_THAT(run.err, HasSubstr("6 of 6 vowels measured, in 1 recording; the report not written"));
+  EXPECT_EQ(namesIn(corpus.out()), (std::vector<std::string>{"corpus", "report.html"}));
+  EXPECT_THAT(namesIn(page), (std::vector<std::string>{"inside"}));
+}
+
+// A folder that is not there is told before any work.
+TEST(CorpusReport, OneInAFolderThatIsNotThereIsRefusedFirst) {
+  Corpus corpus;
+  corpus.addExample("a.wav");
+  const fs::path folder = corpus.out() / "no such folder";
+  const ProcessRun run =
+      runCorpus({"--report", (folder / "report.html").string(), corpus.root().string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "vowelstart-corpus: cannot write the report to " +
+                         (folder / "report.html").string() + ": no folder " + folder.string() +
+                         "\n");
 }
 
 TEST(CorpusOutput, AnUnusableCommandLineDoesNothingButSayWhy) {
