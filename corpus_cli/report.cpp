@@ -90,8 +90,8 @@ std::string reportCard(const corpus::VowelRow& row, const std::optional<Measured
                        bool refined, const ReportPicture* picture,
                        const std::string& pictureProblem) {
   const bool ok = row.status == corpus::RowStatus::Ok && start;
-  std::string out =
-      ok ? "<div class=\"card\" tabindex=\"0\"" : "<div class=\"card error\" tabindex=\"0\"";
+  std::string out = ok ? "<div class=\"card\" tabindex=\"0\" role=\"button\""
+                       : "<div class=\"card error\" tabindex=\"0\" role=\"button\"";
   attribute(out, "data-wav", row.wav);
   attribute(out, "data-item", row.item > 0 ? std::to_string(row.item) : std::string());
   attribute(out, "data-onset", row.onset);

@@ -287,11 +287,13 @@ class ReportInBrowser(unittest.TestCase):
 
     def assert_quiet(self):
         """Nothing went to the network, nothing went wrong in the console."""
-        problems, requests = [], []
+        problems, requests, page_loaded = [], [], False
         for event in self.browser.drain_events():
             method, params = event.get("method"), event.get("params", {})
             if method == "Network.requestWillBeSent":
-                if params["request"]["url"] != self.page_url:
+                if params["request"]["url"] == self.page_url:
+                    page_loaded = True
+                else:
                     requests.append(params["request"]["url"])
             elif method == "Runtime.exceptionThrown":
                 problems.append(json.dumps(params["exceptionDetails"])[:300])
@@ -299,6 +301,8 @@ class ReportInBrowser(unittest.TestCase):
                 problems.append(json.dumps(params["args"])[:300])
             elif method == "Log.entryAdded" and params["entry"]["level"] in ("error", "warning"):
                 problems.append(params["entry"]["text"])
+        # The watch saw the page's own request, so it would have seen others.
+        self.assertTrue(page_loaded, "the page's own request was not seen")
         self.assertEqual(requests, [], "requests made by the page")
         self.assertEqual(problems, [], "errors in the console")
 
