@@ -8,4 +8,5 @@ apt-get install -y --no-install-recommends \
   clang libclang-rt-14-dev clang-format \
   sptk netpbm python3 espeak-ng libespeak-ng-dev sox praat parallel \
   festival festvox-kallpc16k festvox-us-slt-hts \
-  g++-mingw-w64-x86-64-posix wine wine64 chromium
+  g++-mingw-w64-x86-64-posix wine wine64 \
+  chromium fonts-dejavu-core
