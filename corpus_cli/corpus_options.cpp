@@ -130,6 +130,8 @@ void parse(const std::vector<std::string>& args, ParsedCorpusOptions& parsed) {
       options.vowels = value;
     } else if (arg == "--textgrids") {
       options.textgrids = value;
+    } else if (arg == "--report") {
+      options.report = value;
     } else if (arg == "--onset-tier") {
       options.onsetTier = value;
     } else if (arg == "--shard") {
@@ -141,8 +143,8 @@ void parse(const std::vector<std::string>& args, ParsedCorpusOptions& parsed) {
 
   if (options.join) {
     if (options.paths.empty()) throw Refusal{"--join needs the tables to join"};
-    if (options.pointsFile || options.textgrids)
-      throw Refusal{"--join takes tables, and no --points or --textgrids"};
+    if (options.pointsFile || options.textgrids || options.report)
+      throw Refusal{"--join takes tables, and no --points, --textgrids or --report"};
     return;
   }
   if (options.pointsFile && !options.paths.empty())
@@ -220,6 +222,8 @@ void writeCorpusUsage(std::FILE* out, const std::string& programName) {
                "  --textgrids DIR    a copy of each TextGrid in DIR with a point tier of the\n"
                "                     onsets\n"
                "  --onset-tier NAME  that tier's name (default: vowel onset)\n"
+               "  --report FILE      an HTML page with every vowel's spectrogram and sound\n"
+               "                     around its onset, to check them by eye and ear\n"
                "  --progress, --no-progress\n"
                "                     a progress line on standard error (default: when it is\n"
                "                     a terminal)\n"

@@ -40,6 +40,7 @@ struct CorpusOptions {
   std::optional<std::string> output;      // -o: the table; standard output without it
   std::optional<std::string> textgrids;   // --textgrids: the copies' folder
   std::string onsetTier = "vowel onset";  // --onset-tier
+  std::optional<std::string> report;      // --report: the page of every vowel's card
   unsigned jobs = 0;                      // -j; 0: every processor this process may use
   Shard shard;                            // --shard
   ProgressMode progress = ProgressMode::automatic;

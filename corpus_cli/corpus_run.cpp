@@ -19,6 +19,7 @@
 #include "common/run_failure.h"
 #include "corpus/discover.h"
 #include "corpus/error.h"
+#include "corpus/file_write.h"
 #include "corpus/points.h"
 #include "corpus/text.h"
 #include "corpus/textgrid.h"
@@ -27,6 +28,7 @@
 #include "corpus_cli/measure.h"
 #include "corpus_cli/platform.h"
 #include "corpus_cli/progress.h"
+#include "corpus_cli/report.h"
 #include "corpus_cli/table.h"
 #include "features/termination.h"
 
@@ -119,7 +121,18 @@ void refuseOverwrites(const CorpusOptions& options, const Work& work) {
       inputs.push_back(recording.wav);
   }
   if (options.output) outputs.push_back(*options.output);
+  if (options.report) outputs.push_back(*options.report);
   if (auto overwrite = corpus::findOverwrite(inputs, outputs)) throw Refused{*overwrite, 2};
+}
+
+// The page is written at the end of the run: a folder that is not there is
+// told before the work, not after it.
+void refuseReportWithoutFolder(const std::string& report) {
+  const std::filesystem::path folder = corpus::pathFromUtf8(report).parent_path();
+  std::error_code error;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, error))
+    throw Refused{
+        "cannot write the report to " + report + ": no folder " + corpus::utf8FromPath(folder), 1};
 }
 
 // One recording's outcome, handed from its worker to the table.
@@ -127,16 +140,17 @@ struct Outcome {
   RecordingRows rows;
   std::vector<std::string> problems;  // output failures and warnings, one line each
   bool copyFailed = false;
+  std::string cards;  // the rows' cards for --report
 };
 
 // The TextGrid's copy with the onsets as a point tier, each labelled with
 // its vowel's label.
 void writeCopy(const CorpusOptions& options, RecordingRows& rows,
-               const std::vector<std::optional<double>>& starts, Outcome& outcome) {
+               const std::vector<std::optional<MeasuredStart>>& starts, Outcome& outcome) {
   if (!options.textgrids || !rows.grid) return;
   std::vector<corpus::LabelledPoint> points;
   for (std::size_t i = 0; i < rows.rows.size(); ++i) {
-    if (starts[i]) points.push_back({*starts[i], rows.rows[i].label});
+    if (starts[i]) points.push_back({starts[i]->startSec, rows.rows[i].label});
   }
   const std::string path = copyPath(options, rows.textgridRelative);
   try {
@@ -331,8 +345,9 @@ class Workers : public PartsRunner {
       while (const std::optional<std::size_t> i = nextRecording(measurer)) {
         Outcome outcome;
         outcome.rows = rowsOf(*i);
-        const std::vector<std::optional<double>> starts = measurer.measure(outcome.rows);
+        const std::vector<std::optional<MeasuredStart>> starts = measurer.measure(outcome.rows);
         writeCopy(options_, outcome.rows, starts, outcome);
+        if (options_.report) outcome.cards = reportCards(outcome.rows, starts, options_.refine);
         std::lock_guard lock(mutex_);
         outcomes_[*i] = std::move(outcome);
         ++finished_;
@@ -397,6 +412,7 @@ struct Totals {
   std::size_t failedRecordings = 0;
   std::size_t failedCopies = 0;
   bool tierFound = false;
+  bool reportFailed = false;
 };
 
 // --join: the shards' tables as one, written as a run writes its table.
@@ -450,6 +466,7 @@ int run(const std::vector<std::string>& args, bool outputWasClosed) {
     return 0;
   }
   refuseOverwrites(options, work);
+  if (options.report) refuseReportWithoutFolder(*options.report);
   Table table(options, outputWasClosed);
 
   const bool showProgress =
@@ -464,6 +481,8 @@ int run(const std::vector<std::string>& args, bool outputWasClosed) {
   Totals totals;
   int interruption = 0;
   std::optional<std::string> failure;
+  // The report page as far as the cards of the recordings taken so far.
+  std::string page = options.report ? reportPageHead() : std::string();
   {
     const TerminationWatch watch;
     table.write(tableHeader(work.extraColumns));
@@ -481,6 +500,7 @@ int run(const std::vector<std::string>& args, bool outputWasClosed) {
         if (row.status != RowStatus::Ok) ++failed;
       }
       if (table.failed()) break;
+      if (options.report) page += outcome->cards;
       for (const std::string& warning : rows.warnings) say("warning: " + warning);
       for (const std::string& problem : outcome->problems) say(problem);
       if (failed > 0) say("error: " + errorLine(rows, failed));
@@ -495,6 +515,18 @@ int run(const std::vector<std::string>& args, bool outputWasClosed) {
     workers.stopAndJoin();
     interruption = watch.signal();
     if (!failure) failure = workers.failure();
+    // The page of a whole run only, written whole while the watch holds
+    // signals back: never half a page, nor one of part of a run.
+    if (options.report && interruption == 0 && !failure && !table.failed() &&
+        totals.recordings == work.size()) {
+      try {
+        page += reportPageTail();
+        corpus::writeFileAtomically(*options.report, page);
+      } catch (const corpus::CorpusError& error) {
+        say(error.what());
+        totals.reportFailed = true;
+      }
+    }
   }  // the caller's signal actions are back
   progress.finish();
 
@@ -519,8 +551,9 @@ int run(const std::vector<std::string>& args, bool outputWasClosed) {
   if (totals.failedCopies > 0)
     summary +=
         "; " + counted(totals.failedCopies, "TextGrid copy", "TextGrid copies") + " not written";
+  if (totals.reportFailed) summary += "; the report not written";
   std::fprintf(stderr, "%s: %s\n", kProgramName, summary.c_str());
-  return totals.failedVowels > 0 || totals.failedCopies > 0 ? 1 : 0;
+  return totals.failedVowels > 0 || totals.failedCopies > 0 || totals.reportFailed ? 1 : 0;
 }
 
 }  // namespace

@@ -89,8 +89,8 @@ MFCCFrames Measurer::makeFramesInParts(const std::string& wavFile, std::int64_t 
   return frames;
 }
 
-std::vector<std::optional<double>> Measurer::measure(corpus::RecordingRows& recording) {
-  std::vector<std::optional<double>> starts(recording.rows.size());
+std::vector<std::optional<MeasuredStart>> Measurer::measure(corpus::RecordingRows& recording) {
+  std::vector<std::optional<MeasuredStart>> starts(recording.rows.size());
   bool pending = false;
   for (const VowelRow& row : recording.rows) pending = pending || row.status == RowStatus::Pending;
   if (!pending) return starts;
@@ -137,8 +137,8 @@ std::vector<std::optional<double>> Measurer::measure(corpus::RecordingRows& reco
   return starts;
 }
 
-std::optional<double> Measurer::measureRow(const MFCCFrames& frames, VowelRow& row,
-                                           const StartRefiner* refiner) {
+std::optional<MeasuredStart> Measurer::measureRow(const MFCCFrames& frames, VowelRow& row,
+                                                  const StartRefiner* refiner) {
   const double pointSec = *row.point;
   const std::string point = "point " + corpus::formatNumber(pointSec) + " s";
   if (!pointFrameFits(pointSec, frames.framePeriod, search_.searchRange1)) {
@@ -165,7 +165,7 @@ std::optional<double> Measurer::measureRow(const MFCCFrames& frames, VowelRow& r
   row.onset = onsetText(startSec);
   row.status = RowStatus::Ok;
   row.message.clear();
-  return startSec;
+  return MeasuredStart{startSec, result.startSec};
 }
 
 }  // namespace vowelstart

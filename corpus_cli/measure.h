@@ -34,6 +34,12 @@ class PartsRunner {
   virtual void runAll(std::vector<Part> parts, Measurer& caller) = 0;
 };
 
+// A row's start in seconds, and where the search found it before -r moved it.
+struct MeasuredStart {
+  double startSec = 0;
+  double foundSec = 0;
+};
+
 // One per worker: its features' tables and its search's scratch.
 class Measurer {
  public:
@@ -49,16 +55,16 @@ class Measurer {
   // vowelstart prints for that point ("%f" of the start in seconds, with -r
   // refined as vowelstart -r refines it), or with an error: the recording
   // cannot be read, or the point lies outside it.
-  // Gives each row's start in seconds, for the rows measured. Throws
-  // Interrupted when the watch caught a termination signal.
-  std::vector<std::optional<double>> measure(corpus::RecordingRows& recording);
+  // Gives each row's start, for the rows measured. Throws Interrupted when
+  // the watch caught a termination signal.
+  std::vector<std::optional<MeasuredStart>> measure(corpus::RecordingRows& recording);
 
  private:
   MFCCFrames makeFrames(const std::string& wavFile);
   MFCCFrames makeFramesInParts(const std::string& wavFile, std::int64_t frameCount);
   // The row's start, refined when a refiner is given.
-  std::optional<double> measureRow(const MFCCFrames& frames, corpus::VowelRow& row,
-                                   const StartRefiner* refiner);
+  std::optional<MeasuredStart> measureRow(const MFCCFrames& frames, corpus::VowelRow& row,
+                                          const StartRefiner* refiner);
 
   FeatureParams features_;
   SearchParams search_;

@@ -11,4 +11,5 @@ apt-get install -y --no-install-recommends \
   xvfb xdotool imagemagick unzip \
   festival festvox-kallpc16k festvox-us-slt-hts \
   munge slurmctld slurmd slurm-client openssh-server openssh-client rsync \
-  g++-mingw-w64-x86-64-posix wine wine64
+  g++-mingw-w64-x86-64-posix wine wine64 \
+  chromium fonts-dejavu-core

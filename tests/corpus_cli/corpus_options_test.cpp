@@ -14,40 +14,18 @@ ParsedCorpusOptions parse(std::vector<std::string> args) {
 }
 
 TEST(CorpusOptions, ReadsEveryOption) {
-  const ParsedCorpusOptions parsed = parse({"-l",
-                                            "1024",
-                                            "-p",
-                                            "128",
-                                            "-m",
-                                            "12",
-                                            "-t",
-                                            "0.6",
-                                            "-s1",
-                                            "50",
-                                            "-s2",
-                                            "5",
-                                            "-d",
-                                            "tools",
-                                            "-o",
-                                            "out.csv",
-                                            "-j",
-                                            "3",
-                                            "--tier",
-                                            "words",
-                                            "--at",
-                                            "0.25",
-                                            "--vowels",
-                                            "ipa",
-                                            "--textgrids",
-                                            "copies",
-                                            "--onset-tier",
-                                            "start",
-                                            "--shard",
-                                            "2/3",
-                                            "--no-progress",
-                                            "a",
-                                            "--",
-                                            "-b.wav"});
+  const ParsedCorpusOptions parsed = parse({"-l",          "1024",     "-p",
+                                            "128",         "-m",       "12",
+                                            "-t",          "0.6",      "-s1",
+                                            "50",          "-s2",      "5",
+                                            "-d",          "tools",    "-o",
+                                            "out.csv",     "-j",       "3",
+                                            "--tier",      "words",    "--at",
+                                            "0.25",        "--vowels", "ipa",
+                                            "--textgrids", "copies",   "--onset-tier",
+                                            "start",       "--report", "page.html",
+                                            "--shard",     "2/3",      "--no-progress",
+                                            "a",           "--",       "-b.wav"});
   ASSERT_EQ(parsed.problem, std::nullopt);
   const CorpusOptions& o = parsed.options;
   EXPECT_EQ(o.features.frameLength, 1024);
@@ -66,6 +44,7 @@ TEST(CorpusOptions, ReadsEveryOption) {
   EXPECT_FALSE(o.choice.vowels.matches("AA1"));
   EXPECT_EQ(o.textgrids, "copies");
   EXPECT_EQ(o.onsetTier, "start");
+  EXPECT_EQ(o.report, "page.html");
   EXPECT_EQ(o.shard.index, 2u);
   EXPECT_EQ(o.shard.count, 3u);
   EXPECT_EQ(o.progress, ProgressMode::off);
@@ -84,6 +63,7 @@ TEST(CorpusOptions, DefaultsAreVowelstartsAndThePhonesTier) {
   EXPECT_EQ(o.jobs, 0u);
   EXPECT_EQ(o.progress, ProgressMode::automatic);
   EXPECT_TRUE(o.shard.takes(1) && o.shard.takes(2));
+  EXPECT_EQ(o.report, std::nullopt);
 }
 
 struct Refusal {
@@ -115,7 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"--textgrid", "a.TextGrid", "a.wav", "b.wav"},
                 "--textgrid names the TextGrid of one WAV file: give that one file"},
         Refusal{{"--textgrid", "a.TextGrid", "--points", "p.csv"},
-                "--textgrid names the TextGrid of one WAV file: give that one file"}));
+                "--textgrid names the TextGrid of one WAV file: give that one file"},
+        Refusal{{"--join", "--report", "page.html", "t1.csv"},
+                "--join takes tables, and no --points, --textgrids or --report"},
+        Refusal{{"a", "--report"}, "--report needs a value"}));
 
 TEST(CorpusOptions, ABrokenPatternNamesTheOption) {
   const std::optional<std::string> problem = parse({"--vowels", "(", "a"}).problem;

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -477,12 +478,140 @@ TEST(CorpusOutput, ARunThatWouldWriteOverItsInputsIsRefused) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--textgrids", root, root},
         std::vector<std::string>{"-o", (corpus.root() / "a.TextGrid").string(), root},
-        std::vector<std::string>{"--textgrids", root + "/../corpus/.", root}}) {
+        std::vector<std::string>{"--textgrids", root + "/../corpus/.", root},
+        std::vector<std::string>{"--report", (corpus.root() / "a.wav").string(), root},
+        std::vector<std::string>{"--report", (corpus.out() / "t").string(), "-o",
+                                 (corpus.out() / "t").string(), root}}) {
     const ProcessRun run = runCorpus(args);
     EXPECT_EQ(run.status, 2) << args[1];
     EXPECT_EQ(run.out, "");
   }
   EXPECT_EQ(readFile(corpus.root() / "a.TextGrid"), kExampleGrid);
+}
+
+// --- the report ------------------------------------------------------------------
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The rows, the table, the messages and the TextGrid copies are those of a
+// run without --report, with and without -r; the page has a card per row.
+TEST(CorpusReport, LeavesEverythingElseAsWithoutIt) {
+  Corpus corpus;
+  corpus.addExample("anna/a.wav");
+  corpus.addExample("ben/b.wav");
+  corpus.add("ben/c.wav", "not a recording");
+  corpus.add("ben/c.TextGrid", kExampleGrid);
+  for (const std::vector<std::string>& settings :
+       {std::vector<std::string>{}, std::vector<std::string>{"-r", "-l", "1024", "-t", "0.6"}}) {
+    const auto runWith = [&](const std::string& name, bool report) {
+      std::vector<std::string> args = settings;
+      for (const std::string& arg :
+           {std::string("--textgrids"), (corpus.out() / name).string(), corpus.root().string()})
+        args.push_back(arg);
+      if (report) {
+        args.insert(args.begin(), (corpus.out() / (name + ".html")).string());
+        args.insert(args.begin(), "--report");
+      }
+      return runCorpus(args);
+    };
+    const ProcessRun plain = runWith("plain", false);
+    const ProcessRun reported = runWith("reported", true);
+    EXPECT_EQ(reported.status, plain.status);
+    EXPECT_EQ(plain.status, 1);  // c.wav's rows
+    EXPECT_EQ(reported.out, plain.out);
+    EXPECT_EQ(reported.err, plain.err);
+    for (const char* copy : {"anna/a.TextGrid", "ben/b.TextGrid"})
+      EXPECT_EQ(readFile(corpus.out() / "reported" / copy),
+                readFile(corpus.out() / "plain" / copy));
+
+    const std::string page = readFile(corpus.out() / "reported.html");
+    const std::vector<Row> table = rows(plain.out);
+    ASSERT_EQ(table.size(), 18u);
+    EXPECT_EQ(occurrences(page, "<div class=\"card\""), 12u);
+    EXPECT_EQ(occurrences(page, "<div class=\"card error\""), 6u);
+    for (const Row& row : table) {
+      if (row["status"] == "ok") {
+        EXPECT_THAT(page, HasSubstr("data-onset=\"" + row["onset"] + "\""));
+      }
+    }
+    EXPECT_EQ(occurrences(page, "data-found="), settings.empty() ? 0u : 12u);
+  }
+  EXPECT_EQ(namesIn(corpus.out()),
+            (std::vector<std::string>{"corpus", "plain", "reported", "reported.html"}));
+}
+
+// SIGINT halfway: no page at all, and nothing of one left in its folder.
+TEST(CorpusReport, AnInterruptedRunLeavesNone) {
+  Corpus corpus;
+  const std::string longWav = repeatedExample(10);
+  for (int i = 0; i < 40; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "r%02d.wav", i);
+    corpus.add(name, longWav);
+    corpus.add(fs::path(name).replace_extension(".TextGrid").string(), kExampleGrid);
+  }
+  const fs::path pages = corpus.out() / "pages";
+  fs::create_directories(pages);
+  const fs::path table = corpus.out() / "table.csv";
+  ProcessOptions options;
+  options.whileRunning = [&](pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::error_code error;
+      if (fs::file_size(table, error) > 1000 && !error) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ::kill(pid, SIGINT);
+  };
+  const ProcessRun run = runCorpus({"-j", "2", "-o", table.string(), "--report",
+                                    (pages / "report.html").string(), corpus.root().string()},
+                                   options);
+  EXPECT_EQ(run.signal, SIGINT) << "status " << run.status << ": " << run.err;
+  EXPECT_LT(records(readFile(table)).size(), 1u + 40u * 6u) << "the run was not stopped";
+  EXPECT_THAT(namesIn(pages), IsEmpty());
+}
+
+TEST(CorpusReport, OneThatCannotBeWrittenFailsTheRunButNotTheRows) {
+  Corpus corpus;
+  corpus.addExample("a.wav");
+  // A folder where the page should go: found only when it is written.
+  const fs::path page = corpus.out() / "report.html";
+  fs::create_directories(page / "inside");
+  const ProcessRun run = runCorpus({"--report", page.string(), corpus.root().string()});
+  EXPECT_EQ(run.status, 1);
+  const std::vector<Row> table = rows(run.out);
+  EXPECT_EQ(table.size(), 6u);
+  for (const Row& row : table) EXPECT_EQ(row["status"], "ok");
+  EXPECT_THAT(run.err, HasSubstr(page.string()));
+  EXPECT_THAT(run.err, HasSubstr("6 of 6 vowels measured, in 1 recording; the report not written"));
+  EXPECT_EQ(namesIn(corpus.out()), (std::vector<std::string>{"corpus", "report.html"}));
+  EXPECT_THAT(namesIn(page), (std::vector<std::string>{"inside"}));
+}
+
+// A folder that is not there is told before any work.
+TEST(CorpusReport, OneInAFolderThatIsNotThereIsRefusedFirst) {
+  Corpus corpus;
+  corpus.addExample("a.wav");
+  const fs::path folder = corpus.out() / "no such folder";
+  const ProcessRun run =
+      runCorpus({"--report", (folder / "report.html").string(), corpus.root().string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "vowelstart-corpus: cannot write the report to " +
+                         (folder / "report.html").string() + ": no folder " + folder.string() +
+                         "\n");
 }
 
 TEST(CorpusOutput, AnUnusableCommandLineDoesNothingButSayWhy) {

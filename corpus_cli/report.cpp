@@ -1,0 +1,206 @@
+#include "corpus_cli/report.h"
+
+#include <cstdio>
+
+#include "common/run_failure.h"
+#include "corpus/number.h"
+#include "corpus_cli/report_assets.h"
+
+namespace vowelstart {
+namespace {
+
+void attribute(std::string& out, const char* name, std::string_view value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  out += escapeHtml(value);
+  out += '"';
+}
+
+std::string number(const std::optional<double>& value) {
+  return value ? corpus::formatNumber(*value) : std::string();
+}
+
+std::string milliseconds(double seconds) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%+.1f ms", seconds * 1000);
+  return text;
+}
+
+}  // namespace
+
+std::string escapeHtml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string base64(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned group = unsigned{bytes[i]} << 16 | unsigned{bytes[i + 1]} << 8 | bytes[i + 2];
+    out += kDigits[group >> 18 & 63];
+    out += kDigits[group >> 12 & 63];
+    out += kDigits[group >> 6 & 63];
+    out += kDigits[group & 63];
+  }
+  if (i + 1 == bytes.size()) {
+    const unsigned group = unsigned{bytes[i]} << 16;
+    out += kDigits[group >> 18 & 63];
+    out += kDigits[group >> 12 & 63];
+    out += "==";
+  } else if (i + 2 == bytes.size()) {
+    const unsigned group = unsigned{bytes[i]} << 16 | unsigned{bytes[i + 1]} << 8;
+    out += kDigits[group >> 18 & 63];
+    out += kDigits[group >> 12 & 63];
+    out += kDigits[group >> 6 & 63];
+    out += '=';
+  }
+  return out;
+}
+
+double reportFirstSec(double onsetSec) { return onsetSec - ReportPicture::kSpanSec / 2; }
+
+std::string reportCard(const corpus::VowelRow& row, const std::optional<MeasuredStart>& start,
+                       bool refined, const ReportPicture* picture,
+                       const std::string& pictureProblem) {
+  const bool ok = row.status == corpus::RowStatus::Ok && start;
+  std::string out = ok ? "<div class=\"card\" tabindex=\"0\" role=\"button\""
+                       : "<div class=\"card error\" tabindex=\"0\" role=\"button\"";
+  attribute(out, "data-wav", row.wav);
+  attribute(out, "data-item", row.item > 0 ? std::to_string(row.item) : std::string());
+  attribute(out, "data-onset", row.onset);
+  attribute(out, "data-label", row.label);
+  attribute(out, "data-tier", row.tier);
+  attribute(out, "data-start", number(row.start));
+  attribute(out, "data-point", row.pointText.empty() ? number(row.point) : row.pointText);
+  attribute(out, "data-status", ok ? "ok" : "error");
+  if (ok) {
+    if (refined) attribute(out, "data-found", corpus::formatNumber(start->foundSec));
+    if (picture) {
+      attribute(out, "data-first", corpus::formatNumber(reportFirstSec(start->startSec)));
+      // Base64 needs no escaping.
+      out += " data-spec=\"";
+      out += base64(picture->levels);
+      out += "\" data-audio=\"";
+      out += base64(picture->audio);
+      out += '"';
+    }
+  }
+  out += ">";
+  if (ok && picture) out += "<canvas width=\"300\" height=\"150\"></canvas>";
+  out += "<p class=\"caption\"><span class=\"wav\">";
+  out += escapeHtml(row.wav);
+  out += "</span> <span class=\"label\">";
+  out += escapeHtml(row.label);
+  out += "</span>";
+  if (ok && row.start) {
+    out += " <span class=\"distance\">";
+    out += escapeHtml(milliseconds(start->startSec - *row.start));
+    out += "</span>";
+  }
+  out += "</p>";
+  const std::string& message = ok ? pictureProblem : row.message;
+  if (!message.empty()) {
+    out += "<p class=\"message\">";
+    out += escapeHtml(message);
+    out += "</p>";
+  }
+  out += "</div>\n";
+  return out;
+}
+
+std::string reportCards(const corpus::RecordingRows& recording,
+                        std::span<const std::optional<MeasuredStart>> starts, bool refined) {
+  std::string out;
+  for (std::size_t i = 0; i < recording.rows.size(); ++i) {
+    const corpus::VowelRow& row = recording.rows[i];
+    const std::optional<MeasuredStart>& start = i < starts.size() ? starts[i] : std::nullopt;
+    if (row.status != corpus::RowStatus::Ok || !start) {
+      out += reportCard(row, std::nullopt, refined, nullptr);
+      continue;
+    }
+    try {
+      const ReportPicture picture = reportPicture(recording.wav, reportFirstSec(start->startSec));
+      out += reportCard(row, start, refined, &picture);
+    } catch (const RunFailure& failure) {
+      out += reportCard(row, start, refined, nullptr, std::string("no picture: ") + failure.what());
+    }
+  }
+  return out;
+}
+
+std::string reportPageHead() {
+  char settings[256];
+  std::snprintf(settings, sizeof settings,
+                " data-columns=\"%d\" data-rows=\"%d\" data-span=\"%g\" data-rate=\"%d\""
+                " data-top-hz=\"%g\"",
+                ReportPicture::kColumns, ReportPicture::kRows, ReportPicture::kSpanSec,
+                ReportPicture::kAudioRate, reportRowHz(ReportPicture::kRows - 1));
+  std::string out;
+  out +=
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      // Nothing outside the page, ever: a label or a name that slipped
+      // through as markup could still fetch nothing.
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+      "style-src 'unsafe-inline'; script-src 'unsafe-inline'; img-src data:; media-src data:\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<title>Vowel onsets</title>\n<style>\n";
+  out += kReportCss;
+  out += "</style>\n</head>\n<body";
+  out += settings;
+  out +=
+      ">\n<header>\n<h1>Vowel onsets</h1>\n<div id=\"summary\"><p id=\"counts\"></p>"
+      "<canvas id=\"histogram\" width=\"420\" height=\"90\" "
+      "aria-label=\"histogram of the found onset minus the interval's start\"></canvas></div>\n"
+      "<div id=\"controls\">\n"
+      "<label>Order <select id=\"order\"><option value=\"recording\">by recording</option>"
+      "<option value=\"distance\">most doubtful first</option></select></label>\n"
+      "<label>Label <select id=\"label\"><option value=\"\">all</option></select></label>\n"
+      "<label>Tier <select id=\"tier\"><option value=\"\">all</option></select></label>\n"
+      "<label><input type=\"checkbox\" id=\"errors\"> errors only</label>\n"
+      "</div>\n"
+      "<p id=\"legend\"><span class=\"key start\"></span> the interval's start "
+      "<span class=\"key point\"></span> the point "
+      "<span class=\"key onset\"></span> the found onset "
+      "<span class=\"key found\"></span> found before -r moved it. "
+      "Click a card, or press Enter, to hear it and see it large; arrow keys move.</p>\n"
+      "</header>\n<main id=\"cards\">\n";
+  return out;
+}
+
+std::string reportPageTail() {
+  std::string out =
+      "</main>\n<div id=\"large\" hidden><div class=\"frame\"><canvas width=\"900\" "
+      "height=\"450\"></canvas><p class=\"caption\"></p></div></div>\n<script>\n";
+  out += kReportJs;
+  out += "</script>\n</body>\n</html>\n";
+  return out;
+}
+
+}  // namespace vowelstart

@@ -1,0 +1,318 @@
+// The report page's script: draws each card from the levels and sound stored
+// in it, sorts and filters the cards, plays a card's sound and shows it
+// large. Plain script, no library; everything it reads is in the page.
+"use strict";
+(function () {
+  const body = document.body;
+  const columns = Number(body.dataset.columns);
+  const rows = Number(body.dataset.rows);
+  const spanSec = Number(body.dataset.span);
+  const audioRate = Number(body.dataset.rate);
+  const topHz = Number(body.dataset.topHz);
+  const box = document.getElementById("cards");
+  const cards = Array.from(box.querySelectorAll(".card"));
+  const large = document.getElementById("large");
+  const largeCanvas = large.querySelector("canvas");
+  const largeCaption = large.querySelector(".caption");
+  // The marks: dark, light and middle lightness, and each its own dash.
+  const marks = [
+    { key: "start", colour: "#0b2e6f", halo: "#fff", dash: [], width: 2 },
+    { key: "point", colour: "#e8b800", halo: "#000", dash: [2, 3], width: 2 },
+    { key: "found", colour: "#8a8a8a", halo: "#fff", dash: [4, 4], width: 1.5 },
+    { key: "onset", colour: "#d4002a", halo: "#fff", dash: [6, 3], width: 2 },
+  ];
+
+  cards.forEach(function (card, i) {
+    card.dataset.index = String(i);
+  });
+
+  function bytesOf(text) {
+    const raw = atob(text);
+    const bytes = new Uint8Array(raw.length);
+    for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+    return bytes;
+  }
+
+  // The stored μ-law bytes as samples from -1 to 1.
+  function soundOf(card) {
+    if (!card.sound) {
+      const bytes = bytesOf(card.dataset.audio);
+      const sound = new Float32Array(bytes.length);
+      for (let i = 0; i < bytes.length; i++) {
+        const negative = bytes[i] >= 128;
+        const y = (negative ? bytes[i] - 128 : bytes[i]) / 127;
+        const x = (Math.pow(256, y) - 1) / 255;
+        sound[i] = negative ? -x : x;
+      }
+      card.sound = sound;
+    }
+    return card.sound;
+  }
+
+  // The found onset minus the interval's start, in seconds; NaN without one.
+  function distance(card) {
+    return Number.parseFloat(card.dataset.onset) - Number.parseFloat(card.dataset.start);
+  }
+
+  function draw(card, canvas, withScale) {
+    const context = canvas.getContext("2d");
+    const width = canvas.width;
+    const height = canvas.height;
+    const spectrumHeight = Math.round(height * 0.7);
+    const levels = bytesOf(card.dataset.spec);
+    const image = new ImageData(columns, rows);
+    for (let column = 0; column < columns; column++) {
+      for (let row = 0; row < rows; row++) {
+        const grey = 255 - levels[column * rows + row];
+        const at = ((rows - 1 - row) * columns + column) * 4;
+        image.data[at] = grey;
+        image.data[at + 1] = grey;
+        image.data[at + 2] = grey;
+        image.data[at + 3] = 255;
+      }
+    }
+    const small = document.createElement("canvas");
+    small.width = columns;
+    small.height = rows;
+    small.getContext("2d").putImageData(image, 0, 0);
+    context.fillStyle = "#fff";
+    context.fillRect(0, 0, width, height);
+    context.imageSmoothingEnabled = true;
+    context.drawImage(small, 0, 0, width, spectrumHeight);
+
+    const sound = soundOf(card);
+    let peak = 1e-9;
+    for (const value of sound) peak = Math.max(peak, Math.abs(value));
+    const middle = (spectrumHeight + height) / 2;
+    const half = (height - spectrumHeight) / 2 - 1;
+    context.strokeStyle = "#333";
+    context.lineWidth = 1;
+    context.beginPath();
+    for (let x = 0; x < width; x++) {
+      const from = Math.floor((x * sound.length) / width);
+      const to = Math.max(from + 1, Math.floor(((x + 1) * sound.length) / width));
+      let low = 0;
+      let high = 0;
+      for (let i = from; i < to; i++) {
+        low = Math.min(low, sound[i]);
+        high = Math.max(high, sound[i]);
+      }
+      context.moveTo(x + 0.5, middle - (high / peak) * half);
+      context.lineTo(x + 0.5, middle - (low / peak) * half + 1);
+    }
+    context.stroke();
+
+    const first = Number.parseFloat(card.dataset.first);
+    for (const mark of marks) {
+      const time = Number.parseFloat(card.dataset[mark.key]);
+      if (!Number.isFinite(time)) continue;
+      const x = ((time - first) / spanSec) * width;
+      if (x < 0 || x > width) continue;
+      for (const [colour, lineWidth] of [
+        [mark.halo, mark.width + 2],
+        [mark.colour, mark.width],
+      ]) {
+        context.strokeStyle = colour;
+        context.lineWidth = lineWidth;
+        context.setLineDash(mark.dash);
+        context.beginPath();
+        context.moveTo(x, 0);
+        context.lineTo(x, height);
+        context.stroke();
+      }
+    }
+    context.setLineDash([]);
+    if (withScale) {
+      context.fillStyle = "#000";
+      context.font = "13px sans-serif";
+      context.fillText((topHz / 1000).toFixed(0) + " kHz", 4, 14);
+      context.fillText("0 Hz", 4, spectrumHeight - 4);
+      const onset = Number.parseFloat(card.dataset.onset);
+      for (let ms = -150; ms <= 150; ms += 50) {
+        const x = ((onset + ms / 1000 - first) / spanSec) * width;
+        context.fillText((ms > 0 ? "+" : "") + ms + " ms", Math.min(x + 2, width - 50), height - 4);
+      }
+    }
+    card.dataset.drawn = "1";
+  }
+
+  // Draw cards as they come into view: a page of many vowels opens at once.
+  const pictured = cards.filter(function (card) {
+    return card.dataset.spec !== undefined;
+  });
+  if ("IntersectionObserver" in window) {
+    const observer = new IntersectionObserver(function (entries) {
+      for (const entry of entries) {
+        if (!entry.isIntersecting) continue;
+        observer.unobserve(entry.target);
+        draw(entry.target, entry.target.querySelector("canvas"), false);
+      }
+    });
+    pictured.forEach(function (card) {
+      observer.observe(card);
+    });
+  } else {
+    pictured.forEach(function (card) {
+      draw(card, card.querySelector("canvas"), false);
+    });
+  }
+
+  // The summary: how many vowels and errors, and the distances' histogram.
+  const errors = cards.filter(function (card) {
+    return card.dataset.status === "error";
+  }).length;
+  document.getElementById("counts").textContent =
+    cards.length + (cards.length === 1 ? " vowel, " : " vowels, ") +
+    errors + (errors === 1 ? " error" : " errors");
+  (function histogram() {
+    const values = cards.map(distance).filter(Number.isFinite).map(function (d) {
+      return d * 1000;
+    });
+    const canvas = document.getElementById("histogram");
+    const context = canvas.getContext("2d");
+    context.font = "11px sans-serif";
+    if (values.length === 0) {
+      context.fillText("no onset with an interval's start", 4, 40);
+      return;
+    }
+    const low = Math.floor(Math.min.apply(null, values) / 10) * 10;
+    const high = Math.max(low + 10, Math.ceil(Math.max.apply(null, values) / 10) * 10);
+    const step = Math.max(5, Math.ceil((high - low) / 40 / 5) * 5);
+    const counts = new Array(Math.ceil((high - low) / step) + 1).fill(0);
+    for (const value of values) counts[Math.floor((value - low) / step)]++;
+    const most = Math.max.apply(null, counts);
+    const barWidth = canvas.width / counts.length;
+    const plotHeight = canvas.height - 28;
+    context.fillStyle = "#0b2e6f";
+    counts.forEach(function (count, i) {
+      const h = (count / most) * plotHeight;
+      context.fillRect(i * barWidth + 1, 12 + plotHeight - h, barWidth - 2, h);
+    });
+    context.fillStyle = "#000";
+    context.fillText(low + " ms", 0, canvas.height - 4);
+    const right = high + " ms";
+    context.fillText(right, canvas.width - context.measureText(right).width, canvas.height - 4);
+    context.fillText("found onset minus the interval's start (most: " + most + ")", 60, 10);
+  })();
+
+  // Order and filters.
+  const order = document.getElementById("order");
+  const labelFilter = document.getElementById("label");
+  const tierFilter = document.getElementById("tier");
+  const errorFilter = document.getElementById("errors");
+  function fill(select, key) {
+    const values = Array.from(new Set(cards.map(function (card) {
+      return card.dataset[key];
+    }))).sort();
+    for (const value of values) {
+      const option = document.createElement("option");
+      option.value = value;
+      option.textContent = value === "" ? "(none)" : value;
+      select.appendChild(option);
+    }
+  }
+  fill(labelFilter, "label");
+  fill(tierFilter, "tier");
+
+  function sortKey(card) {
+    const d = Math.abs(distance(card));
+    return Number.isFinite(d) ? d : -1;
+  }
+  function arrange() {
+    const sorted = cards.slice();
+    if (order.value === "distance") {
+      sorted.sort(function (a, b) {
+        return sortKey(b) - sortKey(a) || a.dataset.index - b.dataset.index;
+      });
+    }
+    for (const card of sorted) {
+      card.hidden =
+        (labelFilter.selectedIndex > 0 && card.dataset.label !== labelFilter.value) ||
+        (tierFilter.selectedIndex > 0 && card.dataset.tier !== tierFilter.value) ||
+        (errorFilter.checked && card.dataset.status !== "error");
+      box.appendChild(card);
+    }
+  }
+  for (const control of [order, labelFilter, tierFilter, errorFilter]) {
+    control.addEventListener("change", arrange);
+  }
+
+  // Listening, the large view, and the keys.
+  let audio = null;
+  let playing = null;
+  function play(card) {
+    if (card.dataset.audio === undefined) return;
+    const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextClass) return;
+    if (!audio) audio = new AudioContextClass();
+    if (audio.state === "suspended") audio.resume();
+    if (playing) playing.stop();
+    const sound = soundOf(card);
+    const buffer = audio.createBuffer(1, sound.length, audioRate);
+    buffer.copyToChannel(sound, 0);
+    playing = audio.createBufferSource();
+    playing.buffer = buffer;
+    playing.connect(audio.destination);
+    playing.start();
+    body.dataset.played = card.dataset.index;
+    body.dataset.audio = audio.state;
+  }
+  let shown = null;
+  function show(card) {
+    shown = card;
+    largeCaption.textContent = card.querySelector(".caption").textContent;
+    const message = card.querySelector(".message");
+    if (message) largeCaption.textContent += " — " + message.textContent;
+    largeCanvas.hidden = card.dataset.spec === undefined;
+    if (!largeCanvas.hidden) draw(card, largeCanvas, true);
+    large.hidden = false;
+    body.dataset.shown = card.dataset.index;
+  }
+  function close() {
+    large.hidden = true;
+    if (shown) shown.focus();
+    shown = null;
+    delete body.dataset.shown;
+  }
+  function open(card) {
+    card.focus();
+    show(card);
+    play(card);
+  }
+  box.addEventListener("click", function (event) {
+    const card = event.target.closest(".card");
+    if (card) open(card);
+  });
+  large.addEventListener("click", close);
+  function visible() {
+    return Array.from(box.children).filter(function (card) {
+      return !card.hidden;
+    });
+  }
+  document.addEventListener("keydown", function (event) {
+    if (event.target.tagName === "SELECT" || event.target.tagName === "INPUT") return;
+    const current = shown || document.activeElement.closest(".card");
+    const list = visible();
+    const at = current ? list.indexOf(current) : -1;
+    let next = null;
+    if (event.key === "ArrowRight" || event.key === "ArrowDown" || event.key === "j") {
+      next = list[Math.min(at + 1, list.length - 1)];
+    } else if (event.key === "ArrowLeft" || event.key === "ArrowUp" || event.key === "k") {
+      next = list[Math.max(at - 1, 0)];
+    } else if ((event.key === "Enter" || event.key === " ") && current) {
+      event.preventDefault();
+      open(current);
+      return;
+    } else if (event.key === "Escape" && shown) {
+      close();
+      return;
+    } else {
+      return;
+    }
+    event.preventDefault();
+    if (!next) return;
+    next.focus();
+    if (shown) open(next);
+  });
+  body.dataset.ready = "1";
+})();
