@@ -153,7 +153,7 @@ void parse(const std::vector<std::string>& args, ParsedCorpusOptions& parsed) {
   if (options.pointsFile && options.textgrids)
     throw Refusal{"--textgrids copies the input TextGrids; --points has none"};
   if (options.textgrid && (options.pointsFile || options.paths.size() != 1))
-    throw Refusal{"--textgrid names the TextGrid of one WAV file: give that one file"};
+    throw Refusal{"--textgrid names the TextGrid of one recording: give that one file"};
   if (auto problem = options.features.problem()) throw Refusal{*problem};
   if (auto problem = options.search.problem()) throw Refusal{*problem};
   try {
@@ -181,7 +181,7 @@ void writeCorpusUsage(std::FILE* out, const std::string& programName) {
   std::fprintf(out,
                "usage: %s [options] PATH...\n"
                "       %s [options] --points FILE\n"
-               "       %s [options] --textgrid TEXTGRID WAV\n"
+               "       %s [options] --textgrid TEXTGRID RECORDING\n"
                "       %s --join [-o FILE] TABLE...\n"
                "\n"
                "Finds where every vowel of a corpus starts. Each PATH is a folder, searched\n"
@@ -200,8 +200,8 @@ void writeCorpusUsage(std::FILE* out, const std::string& programName) {
                "                     expression that matches a whole label\n"
                "  --point-tier NAME  instead, every point of point tier NAME\n"
                "  --points FILE      instead, the points of a CSV with columns wav and point\n"
-               "  --textgrid FILE    the TextGrid of the one WAV given, instead of the one\n"
-               "                     beside it\n"
+               "  --textgrid FILE    the TextGrid of the one recording given, instead of\n"
+               "                     the one beside it\n"
                "\n"
                "The search, as vowelstart's:\n"
                "  -l length  frame length in samples (default: %d)\n"

@@ -66,7 +66,7 @@ Work findWork(const CorpusOptions& options) {
       work.extraColumns = work.pointsFile->extraColumns;
     } else {
       if (options.textgrid && std::filesystem::is_directory(corpus::pathFromUtf8(options.paths[0])))
-        throw Refused{"--textgrid needs a WAV file, and " + options.paths[0] + " is a folder", 2,
+        throw Refused{"--textgrid needs a recording, and " + options.paths[0] + " is a folder", 2,
                       true};
       corpus::Corpus found = corpus::discoverCorpus(options.paths);
       work.recordings = std::move(found.recordings);
@@ -347,7 +347,9 @@ class Workers : public PartsRunner {
         outcome.rows = rowsOf(*i);
         const std::vector<std::optional<MeasuredStart>> starts = measurer.measure(outcome.rows);
         writeCopy(options_, outcome.rows, starts, outcome);
-        if (options_.report) outcome.cards = reportCards(outcome.rows, starts, options_.refine);
+        if (options_.report)
+          outcome.cards =
+              reportCards(outcome.rows, starts, options_.refine, options_.features.channel);
         std::lock_guard lock(mutex_);
         outcomes_[*i] = std::move(outcome);
         ++finished_;

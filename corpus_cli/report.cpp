@@ -136,7 +136,8 @@ std::string reportCard(const corpus::VowelRow& row, const std::optional<Measured
 }
 
 std::string reportCards(const corpus::RecordingRows& recording,
-                        std::span<const std::optional<MeasuredStart>> starts, bool refined) {
+                        std::span<const std::optional<MeasuredStart>> starts, bool refined,
+                        int channel) {
   std::string out;
   for (std::size_t i = 0; i < recording.rows.size(); ++i) {
     const corpus::VowelRow& row = recording.rows[i];
@@ -146,7 +147,8 @@ std::string reportCards(const corpus::RecordingRows& recording,
       continue;
     }
     try {
-      const ReportPicture picture = reportPicture(recording.wav, reportFirstSec(start->startSec));
+      const ReportPicture picture =
+          reportPicture(recording.wav, reportFirstSec(start->startSec), channel);
       out += reportCard(row, start, refined, &picture);
     } catch (const RunFailure& failure) {
       out += reportCard(row, start, refined, nullptr, std::string("no picture: ") + failure.what());

@@ -38,6 +38,7 @@ std::string reportPageTail();
 
 // The cards of one recording's rows: their pictures read from its file.
 std::string reportCards(const corpus::RecordingRows& recording,
-                        std::span<const std::optional<MeasuredStart>> starts, bool refined);
+                        std::span<const std::optional<MeasuredStart>> starts, bool refined,
+                        int channel = 1);
 
 }  // namespace vowelstart

@@ -193,7 +193,7 @@ ReportPicture reportPictureOf(std::span<const float> stretch) {
   return picture;
 }
 
-ReportPicture reportPicture(const std::string& wavFile, double firstSec) {
+ReportPicture reportPicture(const std::string& wavFile, double firstSec, int channel) {
   const std::size_t length = Picture::kSpanSamples + 2 * Picture::kMarginSamples;
   const auto first =
       static_cast<std::int64_t>(std::lround(firstSec * SAMPLE_RATE)) - Picture::kMarginSamples;
@@ -202,7 +202,7 @@ ReportPicture reportPicture(const std::string& wavFile, double firstSec) {
   const std::int64_t from = std::max<std::int64_t>(first, 0);
   const auto skipped = static_cast<std::size_t>(from - first);
   if (skipped < length) {
-    const std::vector<float> samples = readReportSamples(wavFile, from, length - skipped);
+    const std::vector<float> samples = readReportSamples(wavFile, from, length - skipped, channel);
     std::copy(samples.begin(), samples.end(),
               stretch.begin() + static_cast<std::ptrdiff_t>(skipped));
   }

@@ -45,7 +45,7 @@ ReportPicture reportPictureOf(std::span<const float> stretch);
 // The picture of the 300 ms of wavFile that start at firstSec (which may lie
 // before the recording's start; what lies outside it is silence). Throws
 // RunFailure when the recording cannot be read.
-ReportPicture reportPicture(const std::string& wavFile, double firstSec);
+ReportPicture reportPicture(const std::string& wavFile, double firstSec, int channel = 1);
 
 // μ-law with μ = 255 on the 16-bit scale: the byte's level, and back.
 std::uint8_t muLawOf(float sample);

@@ -9,10 +9,10 @@
 namespace vowelstart {
 
 std::vector<float> readReportSamples(const std::string& wavFile, std::int64_t first,
-                                     std::size_t count) {
+                                     std::size_t count, int channel) {
   std::vector<float> samples;
   try {
-    wav::WavInput input(wavFile, 1);
+    wav::WavInput input(wavFile, channel);
     if (first > 0 && input.reader().skipFrames(static_cast<std::uint64_t>(first)) !=
                          static_cast<std::uint64_t>(first))
       return samples;  // the recording ends before the stretch

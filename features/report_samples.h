@@ -1,5 +1,5 @@
-// The samples a report shows of a recording: a short stretch of its first
-// channel, read where the features read it from.
+// The samples a report shows of a recording: a short stretch of the channel
+// measured, read as the features read it (resampled where they are).
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,10 @@
 
 namespace vowelstart {
 
-// Samples first .. first + count - 1 of the recording's first channel, on the
-// 16-bit scale; fewer where the recording ends first. Throws RunFailure, with
-// one line naming the file, when it cannot be read.
+// Samples first .. first + count - 1 of the recording's channel (from 1), at
+// 44.1 kHz on the 16-bit scale, as the features read them; fewer where the recording ends first.
+// Throws RunFailure, with one line naming the file, when it cannot be read.
 std::vector<float> readReportSamples(const std::string& wavFile, std::int64_t first,
-                                     std::size_t count);
+                                     std::size_t count, int channel = 1);
 
 }  // namespace vowelstart

@@ -93,7 +93,17 @@ class Example:
     tier_prefix: str  # "" or "<speaker> - "
     layout: str  # "long" (this script), "short" (Praat) or "praat-long" (Praat)
     probe_words: tuple = ()  # words whose vowel gets a point on the "probe" tier
+    form: str = "wav"  # a key of FORMS: how the recording is stored
 
+
+# How a recording is stored: its extension and sox's options for it, from
+# the synthesiser's samples. The 44.1 kHz WAV file is the programs' own form;
+# the others are as corpora hold them, and the programs resample them.
+FORMS = {
+    "wav": (".wav", None),
+    "flac16k": (".flac", ["-r", "16000", "-b", "16"]),
+    "wav48k24": (".wav", ["-r", "48000", "-b", "24"]),
+}
 
 EXAMPLES = (
     Example("anna/words1", "low", "isolated", ("ah", "pay", "see", "two", "go", "me"),
@@ -102,6 +112,10 @@ EXAMPLES = (
             "", "short", probe_words=("big", "five", "red")),
     Example("ben/sentence2", "high", "connected", ("my father made two pies",), "ipa", "ben - ",
             "praat-long"),
+    Example("carl/sentence3", "low", "connected", ("she had two fat cats",), "arpabet", "",
+            "long", form="flac16k"),
+    Example("carl/words2", "high", "isolated", ("bee", "tea", "fee", "pay"), "arpabet", "",
+            "long", form="wav48k24"),
 )
 
 
@@ -373,11 +387,19 @@ def make_recording(events_program, example, outdir, scratch, scripts):
     total = len(audio) // 2
     (arpabet_labels if example.labels == "arpabet" else ipa_labels)(words)
 
-    wav = outdir / f"{example.path}.wav"
-    wav.parent.mkdir(parents=True, exist_ok=True)
+    extension, sox_options = FORMS[example.form]
+    recording = outdir / f"{example.path}{extension}"
+    recording.parent.mkdir(parents=True, exist_ok=True)
+    # The onsets are checked on the 44.1 kHz WAV file, the form the others
+    # are shipped in; another form is made from the same samples.
+    wav = recording if sox_options is None else Path(scratch) / "recording.wav"
     raw = Path(scratch) / "recording.raw"
     raw.write_bytes(audio)
     make_corpus.resample(raw, SYNTH_RATE, wav)
+    if sox_options is not None:
+        subprocess.run(["sox", "-D", "-t", "raw", "-r", str(SYNTH_RATE), "-e", "signed-integer",
+                        "-b", "16", "-c", "1", "-L", str(raw), *sox_options, str(recording)],
+                       check=True)
     with wave.open(str(wav), "rb") as file:
         frames = file.getnframes()
     if frames != 2 * total:
@@ -444,7 +466,7 @@ def make_recording(events_program, example, outdir, scratch, scripts):
 
 def vowel_table(example, vowels, grid):
     tier = f"{example.tier_prefix}phones"
-    lines = [f"`{example.path}.wav`: {grid.xmax:.3f} s, tier `{tier}`", "",
+    lines = [f"`{example.path}{FORMS[example.form][0]}`: {grid.xmax:.3f} s, tier `{tier}`", "",
              "| Word | Label | Interval (s) | Middle (s) |",
              "|------|-------|-------------:|-----------:|"]
     for phone in vowels:
@@ -468,7 +490,8 @@ def main():
         for example in EXAMPLES:
             vowels, grid = make_recording(events_program, example, outdir, scratch, scripts)
             tables.append(vowel_table(example, vowels, grid))
-            print(f"make-corpus: {outdir / example.path}.wav and .TextGrid, {grid.xmax:.3f} s, "
+            print(f"make-corpus: {outdir / example.path}{FORMS[example.form][0]} and .TextGrid, "
+                  f"{grid.xmax:.3f} s, "
                   f"{len(vowels)} vowels; Praat reads the TextGrid as meant", file=sys.stderr)
     print("\n\n".join(tables))
     return 0

@@ -93,9 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"--points", "p.csv", "--textgrids", "out"},
                 "--textgrids copies the input TextGrids; --points has none"},
         Refusal{{"--textgrid", "a.TextGrid", "a.wav", "b.wav"},
-                "--textgrid names the TextGrid of one WAV file: give that one file"},
+                "--textgrid names the TextGrid of one recording: give that one file"},
         Refusal{{"--textgrid", "a.TextGrid", "--points", "p.csv"},
-                "--textgrid names the TextGrid of one WAV file: give that one file"},
+                "--textgrid names the TextGrid of one recording: give that one file"},
         Refusal{{"--join", "--report", "page.html", "t1.csv"},
                 "--join takes tables, and no --points, --textgrids or --report"},
         Refusal{{"a", "--report"}, "--report needs a value"}));

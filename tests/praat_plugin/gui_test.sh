@@ -131,7 +131,7 @@ await "folder result" test -s "$scratch/folder-done"
   fail "selected after the folder command: $(cat "$scratch/folder-done")"
 "$prefs/plugin_vowelstart/bin/vowelstart-corpus" --no-progress "$corpus" 2>/dev/null |
   cut -d, -f9 | tr -d '\r' >"$scratch/expected-folder"
-[ "$(wc -l <"$scratch/expected-folder")" -eq 20 ] || fail "the corpus gave: $(cat "$scratch/expected-folder")"
+[ "$(wc -l <"$scratch/expected-folder")" -eq 29 ] || fail "the corpus gave: $(cat "$scratch/expected-folder")"
 # Praat writes its Table's numbers its own way: compared as numbers.
 python3 - "$scratch/expected-folder" "$scratch/table.csv" <<'PYTHON' || fail "the Table differs (above)"
 import csv, sys

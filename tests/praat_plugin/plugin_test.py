@@ -162,6 +162,7 @@ grid = Read from file: {praat_string(long_wav.with_suffix('.TextGrid'))}
 sound = Read from file: {praat_string(anna.with_suffix('.wav'))}
 grid = Read from file: {praat_string(anna.with_suffix('.TextGrid'))}
 """
+        resampled = self.data / "sentence1 22050 Hz.wav"
         no_program = Path(self.scratch.name) / "prefs without program"
         shutil.copytree(PLUGIN, no_program / "plugin_vowelstart")
 
@@ -180,11 +181,12 @@ grid = Read from file: {praat_string(anna.with_suffix('.TextGrid'))}
              '"Vowels of an interval tier", "syllables", "ARPABET and IPA", "", 0.5', DEFAULTS,
              None, 'No vowel onset was measured: TextGrid sentence1: no tier named "syllables"',
              None),
-            # A Sound of another rate: the program's reason, naming the Sound.
-            ("22050 Hz", read_anna + "selectObject: sound\nsound = Resample: 22050, 50\n",
-             interval, DEFAULTS, None,
-             "No vowel onset was measured: Sound sentence1_22050: sample rate is 22050 Hz; "
-             "only 44100 Hz is supported", None),
+            # A Sound of another rate: the program resamples it, as it does
+            # the same Sound saved by Praat and given to it directly.
+            ("22050 Hz", read_anna + "selectObject: sound\nsound = Resample: 22050, 50\n"
+             f"Save as WAV file: {praat_string(resampled)}\n", interval, DEFAULTS,
+             ["--textgrid", str(anna.with_suffix(".TextGrid")), str(resampled)],
+             "7 of 7 vowels measured", None),
             ("no program", read_anna, interval, DEFAULTS, None,
              "vowelstart-corpus was not found: it is neither in the plugin's folder", no_program),
         ]
@@ -216,9 +218,9 @@ grid = Read from file: {praat_string(anna.with_suffix('.TextGrid'))}
     def test_folder_with_a_bad_recording(self):
         corpus = self.data / "corpus ü"
         shutil.copytree(CORPUS, corpus, ignore=shutil.ignore_patterns("*.py", "*.md"))
-        (corpus / "carl").mkdir()
-        (corpus / "carl" / "broken.wav").write_bytes(b"not a RIFF file at all")
-        shutil.copy2(CORPUS / "anna" / "words1.TextGrid", corpus / "carl" / "broken.TextGrid")
+        (corpus / "dora").mkdir()
+        (corpus / "dora" / "broken.wav").write_bytes(b"not a RIFF file at all")
+        shutil.copy2(CORPUS / "anna" / "words1.TextGrid", corpus / "dora" / "broken.TextGrid")
         out = self.data / "out d'été"
         fields = ", ".join([praat_string(corpus), praat_string(out),
                             '"Vowels of an interval tier", "phones", "ARPABET and IPA", "", 0.5',
@@ -245,11 +247,12 @@ grid = Read from file: {praat_string(out / 'anna' / 'words1.TextGrid')}
         self.assertEqual(statuses["broken.wav"], {"error"})
         self.assertEqual(statuses["words1.wav"], {"ok"})
         self.assertEqual(statuses["sentence2.wav"], {"ok"})
+        self.assertEqual(statuses["sentence3.flac"], {"ok"})
         self.assertIn("vowel_onsets", [l.split("\t")[1] for l in lines if l.startswith("selected")])
         # The recording count before the run, the bad recording's line, the summary.
-        self.assertIn(f"{corpus}: 4 recordings", lines)
+        self.assertIn(f"{corpus}: 6 recordings", lines)
         self.assertTrue(any(l.startswith("error: ") and "broken.wav" in l for l in lines), lines)
-        self.assertIn("19 of 25 vowels measured, in 4 recordings; 6 failed, in 1 recording", lines)
+        self.assertIn("28 of 34 vowels measured, in 6 recordings; 6 failed, in 1 recording", lines)
         # The copy of a good recording holds its onsets.
         points_got = [line.split("\t")[1] for line in lines if line.startswith("point\t")]
         self.assertEqual(points_got, onsets([r for r in direct if r["wav"].endswith("words1.wav")]))
