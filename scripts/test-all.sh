@@ -11,7 +11,7 @@ cmake --workflow --preset ci
 # The DSP loops without their AVX2 clones, against SPTK (about 1.5 min).
 cmake --workflow --preset baseline
 cmake --workflow --preset asan
-# The WAV reader under libFuzzer for VOWELSTART_FUZZ_SECONDS (60 s by default)
-# from the seeds in tests/tools/wavdump/wav_seeds (about 1.5 min in all).
+# The two readers under libFuzzer, each for VOWELSTART_FUZZ_SECONDS (60 s by default)
+# from the seeds in tests/tools/wavdump/wav_seeds and recording_seeds (about 3 min in all).
 cmake --workflow --preset fuzz
 bash scripts/test-windows.sh
