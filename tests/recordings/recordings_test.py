@@ -10,7 +10,10 @@ For each form (rate, container, encoding, channel) of the table below:
   itself) and vowelstart-corpus (in process) give on the recording exactly
   the onsets they give on those samples written out as a 44.1 kHz WAV file;
 - where no resampling is needed, the samples are exactly the example's.
-Then the bad files: each gives onsets or a one-line error naming it, never a
+Then a corpus folder of FLAC files (and a NIST SPHERE file named .WAV) with
+their TextGrids, made from the example corpus, in one run of
+vowelstart-corpus: the rows it gives on its own samples. Then the bad files:
+each gives onsets or a one-line error naming it, never a
 crash or a hang. With --windows DIR, the Windows build's wavdump.exe gives
 the same bytes as the Linux wavdump on every form, and vowelstart.exe the
 same onsets (under wine).
@@ -147,6 +150,7 @@ def windows_path(unix):
     return "Z:" + os.path.abspath(unix).replace("/", "\\")
 
 
+CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "corpus")
 WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
                         "wine-run.sh")
 
@@ -232,6 +236,48 @@ def bad_files(example, folder):
     return cases
 
 
+def corpus_folder(bin_dir, corpus, folder):
+    """A corpus of FLAC files (and one NIST SPHERE file named .WAV, as TIMIT
+    holds them) with their TextGrids, in one run: each row as on the same
+    samples written out as 44.1 kHz WAV files."""
+    recordings, references = os.path.join(folder, "flac corpus"), os.path.join(folder, "refs")
+    made = 0
+    for root, folders, names in os.walk(corpus):
+        folders.sort()
+        for name in sorted(names):
+            stem, extension = os.path.splitext(name)
+            if extension.lower() != ".wav" or not os.path.exists(os.path.join(root, stem + ".TextGrid")):
+                continue
+            below = os.path.relpath(root, corpus)
+            for target in (recordings, references):
+                os.makedirs(os.path.join(target, below), exist_ok=True)
+                with open(os.path.join(root, stem + ".TextGrid"), "rb") as grid:
+                    data = grid.read()
+                with open(os.path.join(target, below, stem + ".TextGrid"), "wb") as copy:
+                    copy.write(data)
+            nist = made == 0
+            path = os.path.join(recordings, below, stem + (".WAV" if nist else ".flac"))
+            sox(os.path.join(root, name), *(["-t", "sph"] if nist else []), "-r", "16000", "-b", "16",
+                path)
+            write_wav(os.path.join(references, below, stem + ".wav"),
+                      floats(samples_of(bin_dir, path, 1)))
+            made += 1
+    tables = []
+    for target in (recordings, references):
+        done = run([os.path.join(bin_dir, "vowelstart-corpus"), "-r", "-l", "1024", "-t", "0.6",
+                    target])
+        if done.returncode != 0:
+            raise AssertionError(f"vowelstart-corpus {target}: {done.stderr.decode()}")
+        lines = done.stdout.decode().splitlines()
+        header = lines[0].split(",")
+        tables.append([{k: v for k, v in zip(header, line.split(",")) if k in
+                        ("tier", "item", "label", "onset", "status")} for line in lines[1:]])
+    if not tables[0] or tables[0] != tables[1]:
+        raise AssertionError(f"the FLAC corpus's rows differ from those on its own samples: "
+                             f"{tables}")
+    return made, len(tables[0])
+
+
 def main():
     bin_dir, example = sys.argv[1], sys.argv[2]
     windows_bin = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--windows" else None
@@ -298,6 +344,13 @@ def main():
             print(f"channel {channel}: {differing_from_sox} of "
                   f"{len(references) * len(POINTS)} onsets (-r -l 1024 -t 0.6) differ from those "
                   f"on sox's conversion")
+
+        try:
+            made, rows = corpus_folder(bin_dir, CORPUS, folder)
+            print(f"ok: a corpus of {made} FLAC and NIST recordings, {rows} rows, as on their samples")
+        except (AssertionError, subprocess.SubprocessError) as failure:
+            failures.append(f"corpus folder: {failure}")
+            print(f"FAILED: corpus folder: {failure}")
 
         for name, path, may_measure in bad_files(example, folder):
             try:
