@@ -6,7 +6,7 @@
 # of it is there already.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
-packages=(g++ make cmake dpkg-dev libflac-dev libogg-dev libvorbis-dev libopus-dev)
+packages=(g++ make cmake dpkg-dev pkg-config libflac-dev libogg-dev libvorbis-dev libopus-dev)
 sources=/etc/apt/sources.list.d/vowelstart-deb-src.sources
 
 missing=()
