@@ -727,6 +727,10 @@ ABRUPT_STEP_DB = 3  # and at least this steep
 # sound of a diphone join or of the HMM voice's frames lags the times it was
 # synthesised to): its files' medians lie at +6 to +8 ms, which its span allows
 ABRUPT_MEDIAN_MS = {"espeak": (-1, 5), "festival": (-1, 10)}
+# Other languages' voices put their boundaries on either side of the rise (Festival's
+# Italian, Hindi and Russian voices 2 to 8 ms after it): there the offset is measured
+# and reported, and only a gross one (a wrong rate or delay) stops the script.
+LANGUAGE_MEDIAN_MS = (-10, 10)
 
 
 def steepest_rise(energy, onset, middle):
@@ -747,7 +751,8 @@ def steepest_rise(energy, onset, middle):
     return (best - onset) * 1000 / WAV_RATE, step_db(best)
 
 
-def check_onsets(wav_path, vowels_s, contexts, source="espeak", abrupt=ABRUPT_CONTEXTS):
+def check_onsets(wav_path, vowels_s, contexts, source="espeak", abrupt=ABRUPT_CONTEXTS,
+                 median_ms=None):
     """Checks labelled onsets against a WAV file's signal; returns (rise_ms
     list, unconfirmed, problems): unconfirmed maps the index of each onset the
     signal does not confirm to why.
@@ -776,7 +781,7 @@ def check_onsets(wav_path, vowels_s, contexts, source="espeak", abrupt=ABRUPT_CO
                                   f"the onset")
         else:
             confirmed.append(rise_ms)
-    low, high = ABRUPT_MEDIAN_MS[source]
+    low, high = median_ms or ABRUPT_MEDIAN_MS[source]
     if confirmed and not low <= statistics.median(confirmed) <= high:
         problems.append(f"{wav_path.name}: the energy rises {statistics.median(confirmed):+.1f} ms "
                         f"from the onsets after pauses and voiceless sounds (median)")
@@ -863,7 +868,8 @@ def main():
                      guard=bool(args.language))
             rises, unconfirmed, found_problems = check_onsets(
                 wav, [(seconds(v.start, recording), seconds(v.start + v.end, recording) / 2)
-                      for v in found], [v.context for v in found], args.source, abrupt)
+                      for v in found], [v.context for v in found], args.source, abrupt,
+                LANGUAGE_MEDIAN_MS if args.language else None)
             for vowel, rise in zip(found, rises):
                 vowel.rise_ms = rise
             if args.language:
