@@ -8,5 +8,6 @@ apt-get install -y --no-install-recommends \
   g++ make cmake libgtest-dev libgmock-dev googletest libbenchmark-dev \
   clang libclang-rt-14-dev clang-format \
   sptk netpbm python3 espeak-ng libespeak-ng-dev sox praat parallel \
-  festival festvox-kallpc16k festvox-us-slt-hts \
+  festival festvox-kallpc16k festvox-us-slt-hts festvox-italp16k festvox-itapc16k \
+  festvox-suopuhe-lj festvox-suopuhe-mv festvox-hi-nsk festvox-ru festvox-ca-ona-hts \
   g++-mingw-w64-x86-64-posix wine wine64
