@@ -69,9 +69,10 @@ RISE_COLUMNS = ["setting", "n", "MAE ms", "median ms", "p90 ms"] + \
     [f"within {limit} ms" for limit in RISE_WITHIN_MS] + ["bias ms", "label offset ms", "failed"]
 # Where the signal defines a vowel's onset: after these sounds it starts abruptly.
 SIGNAL_CONTEXTS = {"pause", "voiceless stop", "voiceless fricative", "affricate"}
-# The settings each language's tables hold: the defaults, today's advice and the
-# frame length alone, each with and without -r.
-LANGUAGE_SETTINGS = ("", "-l 1024 -t 0.6", "-l 1024", "-r -l 1024 -t 0.6", "-r -l 1024")
+# The settings each language's tables hold: the defaults, the earlier advice
+# (-l 1024 -t 0.6), the frame length alone, each with -r, and --recommended,
+# which is -r -l 1024 -t 0.6.
+LANGUAGE_SETTINGS = ("", "-l 1024 -t 0.6", "-l 1024", "-r -l 1024", "--recommended")
 MAKER = ROOT / "bench" / "corpus" / "make_corpus.py"
 
 

@@ -54,9 +54,9 @@ int main(int argc, char** argv) {
   raw_file = std::fopen(argv[4], "wb");
   if (raw_file == nullptr) return fail(std::string("cannot write ") + argv[4]);
 
-  const int sample_rate = espeak_Initialize(
-      AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr,
-      espeakINITIALIZE_PHONEME_EVENTS | (ipa ? espeakINITIALIZE_PHONEME_IPA : 0));
+  const int sample_rate =
+      espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr,
+                        espeakINITIALIZE_PHONEME_EVENTS | (ipa ? espeakINITIALIZE_PHONEME_IPA : 0));
   if (sample_rate <= 0) return fail("libespeak-ng did not start");
   std::printf("rate %d\n", sample_rate);
   espeak_SetSynthCallback(on_synth);
