@@ -74,6 +74,13 @@ SIGNAL_CONTEXTS = {"pause", "voiceless stop", "voiceless fricative", "affricate"
 # which is -r -l 1024 -t 0.6.
 LANGUAGE_SETTINGS = ("", "-l 1024 -t 0.6", "-l 1024", "-r -l 1024", "--recommended")
 MAKER = ROOT / "bench" / "corpus" / "make_corpus.py"
+# --languages' last table: per language, --recommended where the signal
+# defines the onset (n, mean error, within 10 ms) beside the best Praat peer
+# and the labels' offset from the rise, then the mean error on all vowels of
+# --recommended, of the grid's best fixed setting and of the defaults.
+SUMMARY_COLUMNS = ["language", "signal n", "--recommended MAE ms", "within 10 ms",
+                   "best peer MAE ms", "label offset ms", "all vowels: --recommended MAE ms",
+                   "grid's best MAE ms", "defaults MAE ms"]
 
 
 class UsageError(Exception):
@@ -396,45 +403,64 @@ def load_maker():
 def language_tables(arguments):
     """Every language's tables, in Markdown on standard output: per corpus,
     the settings and the Praat peers against the signal's rise by the sound
-    before the vowel, and all vowels against the labels, with the grid's best."""
+    before the vowel, and all vowels against the labels, with the grid's best;
+    then one table of every language's chief figures."""
     maker = load_maker()
     program = find_program(arguments.program)
     praat = shutil.which(arguments.praat)
     if not praat:
         raise UsageError(f"{arguments.praat}: no such program, for the peers")
-    for source, languages in maker.LANGUAGES.items():
-        for code, language in languages.items():
-            if language.held_out != arguments.held_out:
-                continue
-            folder = arguments.languages / f"{source}-{code}"
-            if not (folder / "corpus.csv").exists():
-                print(f"accuracy: making {folder}", file=sys.stderr)
-                made = subprocess.run([sys.executable, str(MAKER), "--source", source,
-                                       "--language", code, str(folder)], check=False,
-                                      capture_output=True, text=True)
-                if made.returncode != 0:
-                    raise UsageError(f"{folder}: make_corpus.py failed: {made.stderr.strip()}")
-            csv_path = folder / "corpus.csv"
-            voices = ", ".join(voice[0] for voice in language.voices.values())
-            print(f"\n### {language.name}, {source} ({voices})\n")
-            settings = [(label, program_command(program, chosen))
-                        for label, chosen in settings_to_run((), False, [
-                            each.split() for each in LANGUAGE_SETTINGS])]
-            peers = [(PEERS[name][1], peer_command(praat, PEERS[name][0])) for name in PEERS]
-            recordings = read_labels(csv_path, (), "rise")
-            outcomes, _ = measure(settings + peers, recordings, arguments.jobs, "context")
-            print("Where the signal defines the onset, against its rise:\n")
-            print(markdown(table_rows(outcomes, "context", rise=True), RISE_COLUMNS))
-            recordings = read_labels(csv_path)
-            grid = [(label, program_command(program, chosen))
-                    for label, chosen in settings_to_run((), True)]
-            outcomes, _ = measure(grid, recordings, arguments.jobs, None)
-            best = table_rows(outcomes, None)[0][0]
-            chosen = settings + [(best + " (grid's best)", program_command(
-                program, best.replace(" (default)", "").split()))]
-            outcomes, _ = measure(chosen, recordings, arguments.jobs, "context")
-            print("\nAll vowels, against the labels:\n")
-            print(markdown(table_rows(outcomes, "context")))
+    summaries = []
+    # English first: the main sets of texts, each synthesiser's two voices.
+    corpora = [] if arguments.held_out else [
+        (source, None, maker.Language("English", maker.VOICES[source], "")) for source in
+        maker.VOICES]
+    corpora += [(source, code, language) for source, languages in maker.LANGUAGES.items()
+                for code, language in languages.items() if language.held_out == arguments.held_out]
+    for source, code, language in corpora:
+        folder = arguments.languages / f"{source}-{code or 'en'}"
+        if not (folder / "corpus.csv").exists():
+            print(f"accuracy: making {folder}", file=sys.stderr)
+            made = subprocess.run([sys.executable, str(MAKER), "--source", source,
+                                   *(["--language", code] if code else []), str(folder)],
+                                  check=False, capture_output=True, text=True)
+            if made.returncode != 0:
+                raise UsageError(f"{folder}: make_corpus.py failed: {made.stderr.strip()}")
+        csv_path = folder / "corpus.csv"
+        voices = ", ".join(voice[0] for voice in language.voices.values())
+        print(f"\n### {language.name}, {source} ({voices})\n")
+        settings = [(label, program_command(program, chosen))
+                    for label, chosen in settings_to_run((), False, [
+                        each.split() for each in LANGUAGE_SETTINGS])]
+        peers = [(PEERS[name][1], peer_command(praat, PEERS[name][0])) for name in PEERS]
+        recordings = read_labels(csv_path, (), "rise")
+        outcomes, _ = measure(settings + peers, recordings, arguments.jobs, "context")
+        print("Where the signal defines the onset, against its rise:\n")
+        rows = table_rows(outcomes, "context", rise=True)
+        print(markdown(rows, RISE_COLUMNS))
+        overall = {row[0]: row for row in rows}
+        best_peer = min((overall[label] for label, _ in peers),
+                        key=lambda row: float(row[2]) if row[2] else math.inf)
+        recordings = read_labels(csv_path)
+        grid = [(label, program_command(program, chosen))
+                for label, chosen in settings_to_run((), True)]
+        outcomes, _ = measure(grid, recordings, arguments.jobs, None)
+        best = table_rows(outcomes, None)[0][0]
+        chosen = settings + [(best + " (grid's best)", program_command(
+            program, best.replace(" (default)", "").split()))]
+        outcomes, _ = measure(chosen, recordings, arguments.jobs, "context")
+        print("\nAll vowels, against the labels:\n")
+        rows = table_rows(outcomes, "context")
+        print(markdown(rows))
+        labelled = {row[0]: row for row in rows}
+        ours = overall["--recommended"]
+        summaries.append([f"{language.name}, {source}", ours[1], ours[2], ours[6],
+                          f"{best_peer[2]} ({best_peer[0].removeprefix('Praat ')})",
+                          ours[9], labelled["--recommended"][2],
+                          labelled[best + " (grid's best)"][2] + f" ({best})",
+                          labelled["defaults"][2]])
+    print("\n### Every language\n")
+    print(markdown(summaries, SUMMARY_COLUMNS))
 
 
 def main(argv):
