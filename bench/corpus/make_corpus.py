@@ -46,8 +46,16 @@ Needs sox and, for espeak, g++ (or $CXX), libespeak-ng-dev and espeak-ng's
 data; for festival, festival, festvox-kallpc16k and festvox-us-slt-hts
 (Debian's package names). The same versions give the same bytes on every run.
 
+With --language CODE it makes one language's corpus instead, from that
+language's own texts (LANGUAGE_TEXTS) and voices (LANGUAGES): espeak-ng's
+phonemes are named in IPA and sorted by ipa_kind, a Festival voice's by its
+own phone set; its CSV has two more columns, language and confirmed (yes or
+no after a pause or a voiceless sound: whether the signal confirms the
+onset; such onsets are kept, not left out). Turkish, Vietnamese and Catalan
+are held out (Language.held_out).
+
 Usage: make_corpus.py [--source espeak|festival] [--texts main|held-out|held-out-2|...|held-out-7]
-                      [--slice] [--events PROGRAM] OUTDIR
+                      [--language CODE] [--slice] [--events PROGRAM] OUTDIR
   --slice   a few texts of two recordings only (for tests; seconds to make)
   --events  a built espeak_events; by default the script compiles its own
 """
