@@ -24,8 +24,18 @@ values count (repeat it to narrow further). Options after -- go to every run
 of vowelstart (with --grid, all but -l and -t). Progress and the program's
 warnings and failures go to standard error.
 
+With --truth rise the truth is, where the signal defines the onset (after a
+pause, a voiceless stop, fricative or affricate, and where make_corpus's
+check confirmed it), the rise that check found (onset plus rise_ms), and
+only such rows count; the table then has the shares within 5, 10 and 20 ms
+and the labels' median offset from the rise. --languages DIR measures every
+language's corpus of bench/corpus/make_corpus.py (making those missing in
+DIR; --held-out for the held-out languages only) and prints all their tables.
+
 Usage: accuracy.py [--program PATH] [--grid] [--setting OPTIONS] [--peer NAME] [--praat PATH]
-                   [-j N] [--by COLUMN] [--only COLUMN=VALUES] CSV [-- options...]
+                   [-j N] [--by COLUMN] [--only COLUMN=VALUES] [--truth label|rise]
+                   CSV [-- options...]
+       accuracy.py --languages DIR [--held-out] [--program PATH] [--praat PATH] [-j N]
 
 Without --program it runs the build's vowelstart (build/release, then
 build/ci), else the one on PATH; peers run the praat on PATH or --praat.
