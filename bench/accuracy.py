@@ -24,8 +24,18 @@ values count (repeat it to narrow further). Options after -- go to every run
 of vowelstart (with --grid, all but -l and -t). Progress and the program's
 warnings and failures go to standard error.
 
+With --truth rise the truth is, where the signal defines the onset (after a
+pause, a voiceless stop, fricative or affricate, and where make_corpus's
+check confirmed it), the rise that check found (onset plus rise_ms), and
+only such rows count; the table then has the shares within 5, 10 and 20 ms
+and the labels' median offset from the rise. --languages DIR measures every
+language's corpus of bench/corpus/make_corpus.py (making those missing in
+DIR; --held-out for the held-out languages only) and prints all their tables.
+
 Usage: accuracy.py [--program PATH] [--grid] [--setting OPTIONS] [--peer NAME] [--praat PATH]
-                   [-j N] [--by COLUMN] [--only COLUMN=VALUES] CSV [-- options...]
+                   [-j N] [--by COLUMN] [--only COLUMN=VALUES] [--truth label|rise]
+                   CSV [-- options...]
+       accuracy.py --languages DIR [--held-out] [--program PATH] [--praat PATH] [-j N]
 
 Without --program it runs the build's vowelstart (build/release, then
 build/ci), else the one on PATH; peers run the praat on PATH or --praat.
@@ -36,6 +46,7 @@ or command line.
 
 import argparse
 import csv
+import importlib.util
 import math
 import os
 import shutil
@@ -61,6 +72,25 @@ PEERS = {
 WITHIN_MS = (10, 20, 50)
 COLUMNS = ["setting", "n", "MAE ms", "median ms", "p90 ms"] + \
     [f"within {limit} ms" for limit in WITHIN_MS] + ["bias ms", "failed"]
+# Against the signal's rise, where the onsets are sharp, the close shares count
+# most; and beside each row, how far the synthesiser's labels lie from the rise.
+RISE_WITHIN_MS = (5, 10, 20)
+RISE_COLUMNS = ["setting", "n", "MAE ms", "median ms", "p90 ms"] + \
+    [f"within {limit} ms" for limit in RISE_WITHIN_MS] + ["bias ms", "label offset ms", "failed"]
+# Where the signal defines a vowel's onset: after these sounds it starts abruptly.
+SIGNAL_CONTEXTS = {"pause", "voiceless stop", "voiceless fricative", "affricate"}
+# The settings each language's tables hold: the defaults, the earlier advice
+# (-l 1024 -t 0.6), the frame length alone, each with -r, and --recommended,
+# which is -r -l 1024 -t 0.6.
+LANGUAGE_SETTINGS = ("", "-l 1024 -t 0.6", "-l 1024", "-r -l 1024", "--recommended")
+MAKER = ROOT / "bench" / "corpus" / "make_corpus.py"
+# --languages' last table: per language, --recommended where the signal
+# defines the onset (n, mean error, within 10 ms) beside the best Praat peer
+# and the labels' offset from the rise, then the mean error on all vowels of
+# --recommended, of the grid's best fixed setting and of the defaults.
+SUMMARY_COLUMNS = ["language", "signal n", "--recommended MAE ms", "within 10 ms",
+                   "best peer MAE ms", "label offset ms", "all vowels: --recommended MAE ms",
+                   "grid's best MAE ms", "defaults MAE ms"]
 
 
 class UsageError(Exception):
@@ -69,28 +99,52 @@ class UsageError(Exception):
 
 @dataclass
 class Label:
-    """One labelled point of a recording, with the CSV row it came from."""
+    """One labelled point of a recording, with the CSV row it came from, and
+    how far its label lies from the truth measured against (0 for a label)."""
     point: str
     onset: float
     row: dict
+    offset: float = 0.0
 
 
 @dataclass
 class Outcome:
-    """What one setting gave: the errors in seconds, and the failed points, by group."""
+    """What one setting gave: the errors in seconds, and the failed points, by
+    group; and the labels' offsets from the truth of the points measured."""
     errors: dict = field(default_factory=dict)
     failed: dict = field(default_factory=dict)
+    offsets: dict = field(default_factory=dict)
 
-    def add(self, group, error):
+    def add(self, group, error, offset=0.0):
         self.errors.setdefault(group, []).append(error)
+        self.offsets.setdefault(group, []).append(offset)
 
     def fail(self, group):
         self.failed[group] = self.failed.get(group, 0) + 1
 
 
-def read_labels(csv_path, only=()):
+def signal_onset(row, onset):
+    """The signal's own onset of a row, the rise make_corpus's check found
+    (rise_ms after the label), where the signal defines it; else None. A row
+    of a language's corpus says whether the check confirmed it; the English
+    corpora keep only confirmed ones after pauses and voiceless sounds."""
+    rise = (row.get("rise_ms") or "").strip()
+    context = (row.get("context") or "").strip()
+    confirmed = (row.get("confirmed") or "").strip()
+    if not is_number(rise) or context not in SIGNAL_CONTEXTS:
+        return None
+    if "confirmed" in row and confirmed != "yes":
+        return None
+    if "confirmed" not in row and (context == "affricate" or abs(float(rise)) > 10):
+        return None
+    return onset + float(rise) / 1000
+
+
+def read_labels(csv_path, only=(), truth="label"):
     """The labelled points of a CSV file, by recording, in the file's order;
-    with `only` ((column, allowed values) pairs), the rows that pass them."""
+    with `only` ((column, allowed values) pairs), the rows that pass them.
+    With truth "rise", each onset is the signal's, and only rows that have
+    one count."""
     recordings = {}
     try:
         with open(csv_path, newline="", encoding="utf-8-sig") as file:
@@ -112,7 +166,13 @@ def read_labels(csv_path, only=()):
                         raise UsageError(f"{where}: {name} {value!r} is not a number of seconds")
                 wav = Path(row["wav"].strip())
                 wav = wav if wav.is_absolute() else Path(csv_path).parent / wav
-                recordings.setdefault(wav, []).append(Label(point, float(onset), row))
+                truth_s = float(onset)
+                if truth == "rise":
+                    truth_s = signal_onset(row, float(onset))
+                    if truth_s is None:
+                        continue
+                recordings.setdefault(wav, []).append(
+                    Label(point, truth_s, row, float(onset) - truth_s))
     except (OSError, UnicodeDecodeError, csv.Error) as error:
         raise UsageError(f"{csv_path}: {error}") from error
     if not recordings:
@@ -217,7 +277,8 @@ def measure(settings, recordings, jobs, by):
                 if starts is None:
                     outcomes[label].fail(group_of(point, by))
                 else:
-                    outcomes[label].add(group_of(point, by), starts[index] - point.onset)
+                    outcomes[label].add(group_of(point, by), starts[index] - point.onset,
+                                        point.offset)
             remaining[label] -= 1
             if remaining[label] == 0 and len(settings) > 1:
                 done = sum(1 for left in remaining.values() if left == 0)
@@ -234,23 +295,27 @@ def percentile(values, share):
     return values[low] + (values[high] - values[low]) * (position - low)
 
 
-def summary(errors, failed):
-    """The table's figures for one row, from errors in seconds."""
+def summary(errors, failed, offsets=None):
+    """The table's figures for one row, from errors in seconds; with the
+    labels' offsets from the truth (seconds), those of RISE_COLUMNS."""
+    limits = WITHIN_MS if offsets is None else RISE_WITHIN_MS
+    offset = [] if offsets is None else \
+        [f"{1000 * percentile(sorted(offsets), 0.5):+.1f}" if offsets else ""]
     if not errors:
-        return ["0", "", "", ""] + [""] * len(WITHIN_MS) + ["", str(failed)]
+        return ["0", "", "", ""] + [""] * len(limits) + [""] + offset + [str(failed)]
     absolute = sorted(abs(error) * 1000 for error in errors)
     count = len(absolute)
     # Errors are read from %f output, so a limit is compared with a margin far
     # below the printed microsecond.
     within = [sum(1 for value in absolute if value <= limit + 1e-6) / count
-              for limit in WITHIN_MS]
+              for limit in limits]
     return [str(count), f"{sum(absolute) / count:.1f}", f"{percentile(absolute, 0.5):.1f}",
             f"{percentile(absolute, 0.9):.1f}"] + [f"{100 * share:.0f}%" for share in within] + \
-        [f"{1000 * sum(errors) / count:+.1f}", str(failed)]
+        [f"{1000 * sum(errors) / count:+.1f}"] + offset + [str(failed)]
 
 
-def table_rows(outcomes, by):
-    """The table's rows, best setting first."""
+def table_rows(outcomes, by, rise=False):
+    """The table's rows, best setting first; with `rise`, RISE_COLUMNS's."""
     def overall(outcome):
         errors = [error for group in outcome.errors.values() for error in group]
         return errors, sum(outcome.failed.values())
@@ -260,19 +325,28 @@ def table_rows(outcomes, by):
         mean = sum(abs(error) for error in errors) / len(errors) if errors else math.inf
         return failed, mean
 
+    def offsets(outcome, group=None):
+        if not rise:
+            return None
+        if group is not None:
+            return outcome.offsets.get(group, [])
+        return [offset for each in outcome.offsets.values() for offset in each]
+
     rows = []
     for label, outcome in sorted(outcomes.items(), key=rank):
-        rows.append([label] + summary(*overall(outcome)))
+        rows.append([label] + summary(*overall(outcome), offsets(outcome)))
         if by is not None:
             for group in sorted(set(outcome.errors) | set(outcome.failed)):
                 rows.append([f"{label}, {by} {group or '(empty)'}"] +
-                            summary(outcome.errors.get(group, []), outcome.failed.get(group, 0)))
+                            summary(outcome.errors.get(group, []), outcome.failed.get(group, 0),
+                                    offsets(outcome, group)))
     return rows
 
 
-def markdown(rows):
-    """A Markdown table of the rows under COLUMNS."""
-    lines = ["| " + " | ".join(COLUMNS) + " |", "|---" + "|---:" * (len(COLUMNS) - 1) + "|"]
+def markdown(rows, columns=None):
+    """A Markdown table of the rows under COLUMNS (or the columns given)."""
+    columns = columns or COLUMNS
+    lines = ["| " + " | ".join(columns) + " |", "|---" + "|---:" * (len(columns) - 1) + "|"]
     lines += ["| " + " | ".join(row) + " |" for row in rows]
     return "\n".join(lines)
 
@@ -286,7 +360,9 @@ def parse_command_line(argv):
     parser = argparse.ArgumentParser(
         description=__doc__.split("\n", 1)[0],
         usage="%(prog)s [--program PATH] [--grid] [--setting OPTIONS] [--peer NAME] "
-              "[--praat PATH] [-j N] [--by COLUMN] [--only COLUMN=VALUES] CSV [-- options...]")
+              "[--praat PATH] [-j N] [--by COLUMN] [--only COLUMN=VALUES] [--truth label|rise] "
+              "CSV [-- options...]\n       %(prog)s --languages DIR [--held-out] [--program PATH] "
+              "[--praat PATH] [-j N]")
     parser.add_argument("--program",
                         help="the vowelstart to run (default: the build's, then PATH's)")
     parser.add_argument("--grid", action="store_true", help="measure a grid of -l and -t values")
@@ -300,10 +376,21 @@ def parse_command_line(argv):
     parser.add_argument("--by", metavar="COLUMN", help="also one row per value of this column")
     parser.add_argument("--only", metavar="COLUMN=VALUES", action="append", default=[],
                         type=column_filter, help="only rows whose COLUMN is one of the VALUES")
-    parser.add_argument("csv", help="wav,point,onset per labelled point, with a header")
+    parser.add_argument("--truth", choices=("label", "rise"), default="label",
+                        help="measure against the labels (default) or, where the signal "
+                             "defines the onset, against its rise (rise_ms)")
+    parser.add_argument("--languages", metavar="DIR", type=Path,
+                        help="every language's tables; corpora made in DIR where missing")
+    parser.add_argument("--held-out", action="store_true",
+                        help="with --languages: the held-out languages only")
+    parser.add_argument("csv", nargs="?", help="wav,point,onset per labelled point, with a header")
     arguments = parser.parse_args(argv)
     if arguments.jobs < 1:
         parser.error("-j needs a number of 1 or more")
+    if (arguments.csv is None) == (arguments.languages is None):
+        parser.error("give a CSV file, or --languages DIR")
+    if arguments.held_out and arguments.languages is None:
+        parser.error("--held-out goes with --languages")
     return arguments, options
 
 
@@ -315,10 +402,88 @@ def column_filter(text):
     return column, {value.strip() for value in values.split(",")}
 
 
+def load_maker():
+    """bench/corpus/make_corpus.py as a module, for its table of languages."""
+    spec = importlib.util.spec_from_file_location("make_corpus", MAKER)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def language_tables(arguments):
+    """Every language's tables, in Markdown on standard output: per corpus,
+    the settings and the Praat peers against the signal's rise by the sound
+    before the vowel, and all vowels against the labels, with the grid's best;
+    then one table of every language's chief figures."""
+    maker = load_maker()
+    program = find_program(arguments.program)
+    praat = shutil.which(arguments.praat)
+    if not praat:
+        raise UsageError(f"{arguments.praat}: no such program, for the peers")
+    summaries = []
+    # English first: the main sets of texts, each synthesiser's two voices.
+    corpora = [] if arguments.held_out else [
+        (source, None, maker.Language("English", maker.VOICES[source], "")) for source in
+        maker.VOICES]
+    corpora += [(source, code, language) for source, languages in maker.LANGUAGES.items()
+                for code, language in languages.items() if language.held_out == arguments.held_out]
+    for source, code, language in corpora:
+        folder = arguments.languages / f"{source}-{code or 'en'}"
+        if not (folder / "corpus.csv").exists():
+            print(f"accuracy: making {folder}", file=sys.stderr)
+            made = subprocess.run([sys.executable, str(MAKER), "--source", source,
+                                   *(["--language", code] if code else []), str(folder)],
+                                  check=False, capture_output=True, text=True)
+            if made.returncode != 0:
+                raise UsageError(f"{folder}: make_corpus.py failed: {made.stderr.strip()}")
+        csv_path = folder / "corpus.csv"
+        voices = ", ".join(voice[0] for voice in language.voices.values())
+        print(f"\n### {language.name}, {source} ({voices})\n")
+        settings = [(label, program_command(program, chosen))
+                    for label, chosen in settings_to_run((), False, [
+                        each.split() for each in LANGUAGE_SETTINGS])]
+        peers = [(PEERS[name][1], peer_command(praat, PEERS[name][0])) for name in PEERS]
+        recordings = read_labels(csv_path, (), "rise")
+        outcomes, _ = measure(settings + peers, recordings, arguments.jobs, "context")
+        print("Where the signal defines the onset, against its rise:\n")
+        rows = table_rows(outcomes, "context", rise=True)
+        print(markdown(rows, RISE_COLUMNS))
+        overall = {row[0]: row for row in rows}
+        best_peer = min((overall[label] for label, _ in peers),
+                        key=lambda row: float(row[2]) if row[2] else math.inf)
+        recordings = read_labels(csv_path)
+        grid = [(label, program_command(program, chosen))
+                for label, chosen in settings_to_run((), True)]
+        outcomes, _ = measure(grid, recordings, arguments.jobs, None)
+        best = table_rows(outcomes, None)[0][0]
+        chosen = settings + [(best + " (grid's best)", program_command(
+            program, best.replace(" (default)", "").split()))]
+        outcomes, _ = measure(chosen, recordings, arguments.jobs, "context")
+        print("\nAll vowels, against the labels:\n")
+        rows = table_rows(outcomes, "context")
+        print(markdown(rows))
+        labelled = {row[0]: row for row in rows}
+        ours = overall["--recommended"]
+        summaries.append([f"{language.name}, {source}", ours[1], ours[2], ours[6],
+                          f"{best_peer[2]} ({best_peer[0].removeprefix('Praat ')})",
+                          ours[9], labelled["--recommended"][2],
+                          labelled[best + " (grid's best)"][2] + f" ({best})",
+                          labelled["defaults"][2]])
+    print("\n### Every language\n")
+    print(markdown(summaries, SUMMARY_COLUMNS))
+
+
 def main(argv):
     arguments, options = parse_command_line(argv)
+    if arguments.languages is not None:
+        try:
+            language_tables(arguments)
+        except UsageError as error:
+            print(f"accuracy: {error}", file=sys.stderr)
+            return 1
+        return 0
     try:
-        recordings = read_labels(arguments.csv, arguments.only)
+        recordings = read_labels(arguments.csv, arguments.only, arguments.truth)
         if arguments.by is not None:
             row = next(iter(recordings.values()))[0].row
             if arguments.by not in row:
@@ -343,7 +508,8 @@ def main(argv):
     outcomes, messages = measure(settings, recordings, arguments.jobs, arguments.by)
     for message in sorted(set(messages)):
         print(f"accuracy: {message}", file=sys.stderr)
-    print(markdown(table_rows(outcomes, arguments.by)))
+    rise = arguments.truth == "rise"
+    print(markdown(table_rows(outcomes, arguments.by, rise), RISE_COLUMNS if rise else None))
     return 0
 
 

@@ -15,6 +15,7 @@ namespace vowelstart {
 namespace {
 
 constexpr char kChannelOption[] = "--channel";
+constexpr char kRecommendedOption[] = "--recommended";
 
 // atoi: leading blanks, a sign, digits, and 0 when there is no number. A value
 // beyond 32 bits saturates instead of being undefined.
@@ -99,6 +100,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         parsed.commandLine.numberWarnings.push_back(
             readAs("--channel value", value, std::to_string(settings.features.channel)));
       current += 2;
+    } else if (option == kRecommendedOption) {
+      settings.features.frameLength = kRecommendedFrameLength;
+      settings.search.thresholdCoef = kRecommendedThresholdCoef;
+      settings.refineStarts = true;
+      ++current;
     } else if (takesValue) {
       if (current + 1 >= count) return parsed;
       const std::string& value = args[current + 1];
@@ -183,6 +189,8 @@ void writeHelp(std::FILE* out, const std::string& programName) {
                "  -r move each start that lies in or next to an unvoiced stretch (silence,\n"
                "     aspiration, frication) to where voicing and the vowel's energy begin,\n"
                "     to the sample; other starts are kept. Not with -g.\n"
+               "  --recommended  the setting that held best in every language measured:\n"
+               "     -r -l 1024 -t 0.6 (options after it still change each part)\n"
                "  --channel N  the recording's channel to measure, from 1 (default 1)\n"
                "  Recordings: WAV (PCM, float, mu-law, A-law, extensible, RF64, W64), FLAC,\n"
                "  NIST SPHERE, AIFF/AIFC, CAF, Ogg Vorbis and Opus, at any rate from 4 to\n"

@@ -33,4 +33,10 @@ struct SearchParams {
   std::optional<std::string> problem() const;
 };
 
+// --recommended: the frame length and threshold that, with the start moved
+// to where voicing begins (-r), came closest on the labelled corpora of every
+// language we measured (docs/accuracy.md); later options still override them.
+inline constexpr int kRecommendedFrameLength = 1024;
+inline constexpr float kRecommendedThresholdCoef = 0.6f;
+
 }  // namespace vowelstart

@@ -77,6 +77,12 @@ void parse(const std::vector<std::string>& args, ParsedCorpusOptions& parsed) {
       options.refine = true;
       continue;
     }
+    if (arg == "--recommended") {
+      options.features.frameLength = kRecommendedFrameLength;
+      options.search.thresholdCoef = kRecommendedThresholdCoef;
+      options.refine = true;
+      continue;
+    }
     if (arg == "--join") {
       options.join = true;
       continue;
@@ -213,6 +219,8 @@ void writeCorpusUsage(std::FILE* out, const std::string& programName) {
                "  -r         where a start lies in or next to an unvoiced stretch (silence,\n"
                "             aspiration, frication), move it to where voicing and the\n"
                "             vowel's energy begin, to the sample (as vowelstart -r)\n"
+               "  --recommended  -r -l 1024 -t 0.6, the setting that held best in every\n"
+               "             language measured (options after it still change each part)\n"
                "  --channel N  the recordings' channel, from 1 (default: 1)\n"
                "  -d folder  make the features with the tools wavdump, frame, window and\n"
                "             mfcc in folder (default: in this process, with the same bits)\n"

@@ -9,7 +9,8 @@ apt-get install -y --no-install-recommends \
   clang libclang-rt-14-dev clang-format \
   sptk netpbm python3 espeak-ng libespeak-ng-dev sox praat parallel \
   xvfb xdotool imagemagick unzip \
-  festival festvox-kallpc16k festvox-us-slt-hts \
+  festival festvox-kallpc16k festvox-us-slt-hts festvox-italp16k festvox-itapc16k \
+  festvox-suopuhe-lj festvox-suopuhe-mv festvox-hi-nsk festvox-ru festvox-ca-ona-hts \
   munge slurmctld slurmd slurm-client openssh-server openssh-client rsync \
   g++-mingw-w64-x86-64-posix wine wine64 \
   chromium fonts-dejavu-core

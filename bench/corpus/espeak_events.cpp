@@ -1,12 +1,13 @@
 // Synthesises one text with libespeak-ng and writes its audio and phoneme events.
 //
-// Usage: espeak_events VOICE RATE TEXT RAWFILE
+// Usage: espeak_events VOICE RATE TEXT RAWFILE [ipa]
 //
 // The audio goes to RAWFILE as raw signed 16-bit mono samples at the
 // synthesiser's own rate. Standard output gets one line with that rate
 // ("rate 22050"), one line per phoneme event ("SAMPLE NAME": the sample of
 // RAWFILE where the phoneme starts, as the synthesis callback reports it, and
-// its espeak-ng mnemonic) and one line with the number of samples written
+// its espeak-ng mnemonic, or with `ipa` its IPA name, which every language
+// shares) and one line with the number of samples written
 // ("samples N"). Exit status 0, or 1 with a message on standard error.
 #include <espeak-ng/speak_lib.h>
 
@@ -45,7 +46,8 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) return fail("usage: espeak_events VOICE RATE TEXT RAWFILE");
+  const bool ipa = argc == 6 && std::strcmp(argv[5], "ipa") == 0;
+  if (argc != 5 && !ipa) return fail("usage: espeak_events VOICE RATE TEXT RAWFILE [ipa]");
   const char* voice = argv[1];
   const int rate = std::atoi(argv[2]);
   const std::string text = argv[3];
@@ -53,7 +55,8 @@ int main(int argc, char** argv) {
   if (raw_file == nullptr) return fail(std::string("cannot write ") + argv[4]);
 
   const int sample_rate =
-      espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_PHONEME_EVENTS);
+      espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr,
+                        espeakINITIALIZE_PHONEME_EVENTS | (ipa ? espeakINITIALIZE_PHONEME_IPA : 0));
   if (sample_rate <= 0) return fail("libespeak-ng did not start");
   std::printf("rate %d\n", sample_rate);
   espeak_SetSynthCallback(on_synth);

@@ -46,8 +46,16 @@ Needs sox and, for espeak, g++ (or $CXX), libespeak-ng-dev and espeak-ng's
 data; for festival, festival, festvox-kallpc16k and festvox-us-slt-hts
 (Debian's package names). The same versions give the same bytes on every run.
 
+With --language CODE it makes one language's corpus instead, from that
+language's own texts (LANGUAGE_TEXTS) and voices (LANGUAGES): espeak-ng's
+phonemes are named in IPA and sorted by ipa_kind, a Festival voice's by its
+own phone set; its CSV has two more columns, language and confirmed (yes or
+no after a pause or a voiceless sound: whether the signal confirms the
+onset; such onsets are kept, not left out). Turkish, Vietnamese and Catalan
+are held out (Language.held_out).
+
 Usage: make_corpus.py [--source espeak|festival] [--texts main|held-out|held-out-2|...|held-out-7]
-                      [--slice] [--events PROGRAM] OUTDIR
+                      [--language CODE] [--slice] [--events PROGRAM] OUTDIR
   --slice   a few texts of two recordings only (for tests; seconds to make)
   --events  a built espeak_events; by default the script compiles its own
 """
@@ -62,6 +70,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import unicodedata
 import wave
 from dataclasses import dataclass
 from pathlib import Path
@@ -89,10 +98,22 @@ class Recording:
     speed: str  # espeak-ng's words per minute, or Festival's duration stretch
     texts: tuple
     in_slice: int = 0  # how many of the texts the --slice corpus keeps
+    language: str = ""  # a key of LANGUAGES[source], or "" for English's sets
+
+    @property
+    def synth_voice(self):
+        """The name the synthesiser knows the voice by."""
+        return voice_table(self.source, self.language)[self.voice][0]
 
     @property
     def synth_rate(self):
-        return VOICES[self.source][self.voice][1]
+        return voice_table(self.source, self.language)[self.voice][1]
+
+    @property
+    def encoding(self):
+        """How the synthesiser wants the text: Festival's older voices read Latin-1."""
+        voices = voice_table(self.source, self.language)
+        return voices[self.voice][2] if len(voices[self.voice]) > 2 else "utf-8"
 
 
 # The texts; a vowel-initial word starts with its vowel after a pause.
@@ -196,6 +217,120 @@ HELD_OUT_TEXTS = {
 }
 
 
+@dataclass(frozen=True)
+class Language:
+    """A language's corpus from one synthesiser: its voices and texts."""
+    name: str
+    voices: dict  # key: (the synthesiser's name, its rate[, the text's encoding])
+    texts: str  # a key of LANGUAGE_TEXTS
+    held_out: bool = False  # chosen before anything was measured, and measured once, at the end
+
+
+# Each language's own texts, in its own spelling: words said on their own
+# (vowels after pauses and after each kind of consonant) and natural
+# sentences said in one go. Mandarin is written in pinyin with tone numbers,
+# because Debian's espeak-ng has no dictionary of Chinese characters.
+LANGUAGE_TEXTS = {
+    "es": (("pan", "toro", "casa", "sopa", "foca", "jota", "dedo", "gato", "mano", "luna", "ojo",
+            "agua", "chico", "hilo"),
+           ("el perro come pan", "mi casa es tu casa", "hoy hace mucho sol",
+            "la niña toca la guitarra", "pedro compra fruta fresca")),
+    "de": (("Paar", "Tag", "Kopf", "Fisch", "Sonne", "Schule", "Zahn", "Hund", "Mutter", "Bett",
+            "Auge", "Esel", "Dach", "Gabel"),
+           ("Der Hund schläft im Garten", "Ich trinke gern Kaffee", "Heute scheint die Sonne",
+            "Peter kauft ein Buch", "Sie sitzt auf dem Sofa")),
+    "cmn": (("ba1", "ta1", "ka3", "pa4", "shu1", "he2", "fa1", "ma1", "chi1", "si4", "ai4", "ni3",
+             "tu3", "xi1"),
+            ("wo3 men5 qu4 bei3 jing1", "ta1 hen3 gao1 xing4", "jin1 tian1 tian1 qi4 hen3 hao3",
+             "ni3 chi1 fan4 le5 ma5", "ba4 ba5 kai1 che1 shang4 ban1")),
+    "hi": (("पानी", "ताला", "कान", "सात", "फल", "हाथ", "शहर", "बस", "दाल", "गाय", "मामा", "आम",
+            "चाय", "नाक"),
+           ("मैं घर जा रहा हूँ", "आज बहुत गरमी है", "वह किताब पढ़ती है",
+            "बच्चे पार्क में खेलते हैं", "पिता जी चाय पीते हैं")),
+    "ar": (("بَاب", "تَمْر", "كِتَاب", "سَمَك", "شَمْس", "فِيل", "قَلَم", "حَلِيب", "دَار", "مَاء",
+            "نَار", "أَب", "لَيْل", "ثَوْب"),
+           ("ذَهَبَ الوَلَدُ إِلَى المَدْرَسَةِ", "الشَّمْسُ حَارَّةٌ اليَوْمَ",
+            "أَكَلَتْ سَارَةُ تُفَّاحَةً", "كَتَبَ المُعَلِّمُ الدَّرْسَ",
+            "شَرِبَ أَبِي القَهْوَةَ")),
+    "fi": (("talo", "kala", "sika", "puu", "hiiri", "poika", "tuli", "kissa", "suo", "äiti",
+            "omena", "sauna", "maito", "lumi"),
+           ("kissa istuu pöydällä", "tänään on kaunis päivä", "me menemme kotiin",
+            "poika söi omenan", "isä keittää kahvia")),
+    "sw": (("paka", "taa", "kitabu", "simba", "shule", "fisi", "chai", "samaki", "tatu", "kaka",
+            "baba", "maji", "nyumba", "ua"),
+           ("watoto wanacheza nje", "mama anapika chakula", "leo ni siku nzuri",
+            "paka anakula samaki", "kesho tutasafiri kwenda pwani")),
+    "ko": (("바다", "사과", "하늘", "가방", "토끼", "파도", "카드", "아이", "나무", "소", "차", "코",
+            "시계", "오리"),
+           ("오늘 날씨가 좋아요", "저는 학교에 갑니다", "사과가 아주 맛있어요",
+            "동생이 책을 읽어요", "친구와 같이 커피를 마셔요")),
+    "it": (("pane", "topo", "casa", "sole", "fiore", "cena", "tavolo", "porta", "mano", "luna",
+            "acqua", "cane", "sera", "dado"),
+           ("il gatto dorme sul divano", "oggi fa molto caldo", "la pasta è pronta",
+            "paolo compra il pane", "siamo andati al mare")),
+    "ru": (("папа", "тут", "кот", "сок", "шум", "хлеб", "чай", "фото", "мама", "нос", "окно",
+            "рука", "дом", "сыр"),
+           ("кошка спит на диване", "сегодня очень тепло", "мы идём домой",
+            "папа читает книгу", "сестра пьёт сок")),
+    # The held-out languages: written before anything was measured.
+    "tr": (("para", "taş", "kapı", "su", "şeker", "hava", "çay", "fare", "kedi", "balık", "ev",
+            "ayak", "masa", "gece"),
+           ("bugün hava çok güzel", "kedi süt içiyor", "ali okula gitti", "annem çay yaptı",
+            "kitap masanın üstünde")),
+    "vi": (("ba", "tôi", "cá", "sông", "phở", "hoa", "khô", "thơ", "xe", "ăn", "mẹ", "nhà", "đi",
+            "ghế"),
+           ("tôi đi học", "hôm nay trời đẹp", "mẹ nấu cơm tối", "con mèo ngủ trên ghế",
+            "chúng tôi thích ăn phở")),
+    "ca": (("pa", "taula", "casa", "sol", "fill", "xocolata", "cadira", "porta", "mà", "lluna",
+            "aigua", "nas", "dona", "gat"),
+           ("el gat dorm al sofà", "avui fa molt de sol", "la maria menja pa",
+            "tinc una casa petita", "els nens juguen al parc")),
+}
+# espeak-ng: each language's own voice and its female variant; Festival: the
+# voices Debian has for the language.
+LANGUAGES = {
+    "espeak": {
+        **{code: Language(name, {"m": (code, 22050), "f": (f"{code}+f3", 22050)}, code)
+           for code, name in (("es", "Spanish"), ("de", "German"), ("hi", "Hindi"),
+                              ("ar", "Arabic"), ("fi", "Finnish"), ("sw", "Swahili"),
+                              ("ko", "Korean"))},
+        "cmn": Language("Mandarin", {"m": ("cmn-latn-pinyin", 22050),
+                                     "f": ("cmn-latn-pinyin+f3", 22050)}, "cmn"),
+        "tr": Language("Turkish", {"m": ("tr", 22050), "f": ("tr+f3", 22050)}, "tr", True),
+        "vi": Language("Vietnamese", {"m": ("vi", 22050), "f": ("vi+f3", 22050)}, "vi", True),
+    },
+    "festival": {
+        "it": Language("Italian", {"lp": ("voice_lp_diphone", 16000, "latin-1"),
+                                   "pc": ("voice_pc_diphone", 16000, "latin-1")}, "it"),
+        "fi": Language("Finnish", {"lj": ("voice_suo_fi_lj_diphone", 22050, "latin-1"),
+                                   "mv": ("voice_hy_fi_mv_diphone", 22050, "latin-1")}, "fi"),
+        "hi": Language("Hindi", {"nsk": ("voice_hindi_NSK_diphone", 16000)}, "hi"),
+        "ru": Language("Russian", {"nsh": ("voice_msu_ru_nsh_clunits", 16000)}, "ru"),
+        "ca": Language("Catalan", {"ona": ("voice_upc_ca_ona_hts", 16000, "latin-1")}, "ca",
+                       True),
+    },
+}
+
+
+def voice_table(source, language=""):
+    """The voices of a source's English sets, or of one of its languages."""
+    return LANGUAGES[source][language].voices if language else VOICES[source]
+
+
+def language_recordings(source, code):
+    """A language's corpus: for each voice, its words alone and its sentences."""
+    language = LANGUAGES[source][code]
+    words, phrases = LANGUAGE_TEXTS[language.texts]
+    speed = "160" if source == "espeak" else "1.0"
+    found = []
+    for index, voice in enumerate(language.voices):
+        found.append(Recording(f"{voice}-words", source, voice, "isolated", speed, words,
+                               3 if index == 0 else 0, code))
+        found.append(Recording(f"{voice}-phrases", source, voice, "connected", speed, phrases,
+                               1 if index == 0 else 0, code))
+    return found
+
+
 def recordings(source, texts):
     """The corpus of one source and one set of texts: for each voice, its
     syllables alone and two lists of phrases."""
@@ -249,6 +384,64 @@ FESTIVAL_CONTEXTS = {
 }
 
 
+# The IPA names espeak-ng gives every language's phonemes, sorted by their
+# first sign (after a stress mark): vowels, and consonants by class. An
+# affricate is told by its first two signs; a stop's aspiration (h, ʰ, ʱ) or a
+# mark after it leaves its class as it is.
+IPA_VOWELS = set("aeiouyæøœɐɑɒɔəɘɛɜɞɤɨɪɯɵɶʉʊʌʏɚɝɿʅ")
+IPA_AFFRICATES = {"ts": "affricate", "tʃ": "affricate", "tɕ": "affricate", "ʈʂ": "affricate",
+                  "pf": "affricate", "tθ": "affricate", "cç": "affricate",
+                  "dz": "voiced affricate", "dʒ": "voiced affricate", "dʑ": "voiced affricate",
+                  "ɖʐ": "voiced affricate", "ɟʝ": "voiced affricate"}
+IPA_CONSONANTS = {
+    "voiceless stop": set("ptʈckqʔ"),
+    "voiced stop": set("bdɖɟgɡɢɓɗʄ"),
+    "voiceless fricative": set("fθsʃʂçxχħhɕɸʍɬ"),
+    "voiced fricative": set("vðzʒʐɣʁʕɦʑβʝ"),
+    "nasal": set("mnɲŋɳɴɱ"),
+    "approximant": set("lrɾɹjwʋɭɽʎɫɻʀɥʟ"),
+}
+IPA_IGNORED = set("ˈˌːˑ-_'0123456789\u0361\u035c")
+
+
+def ipa_kind(name):
+    """What an IPA phoneme name is: "vowel", "pause" (an empty name) or the
+    class of a consonant. A name this table does not know stops the script."""
+    signs = [sign for sign in name if sign not in IPA_IGNORED
+             and not unicodedata.combining(sign)]
+    if not signs:
+        return "pause"
+    if signs[0] in IPA_VOWELS:
+        return "vowel"
+    if "".join(signs[:2]) in IPA_AFFRICATES:
+        return IPA_AFFRICATES["".join(signs[:2])]
+    for kind, first in IPA_CONSONANTS.items():
+        if signs[0] in first:
+            return kind
+    raise SystemExit(f"make_corpus: espeak-ng's phoneme {name!r} is of no known class")
+
+
+# Festival's languages: the voice's own phone set says what a phone is (its
+# features vc, ctype and cvox); its silence is a consonant of no type.
+FESTIVAL_TYPES = {"s": "stop", "f": "fricative", "a": "affricate", "n": "nasal",
+                  "l": "approximant", "r": "approximant"}
+FESTIVAL_SILENCES = {"pau", "#", "sil", "_", "h#"}
+
+
+def festival_kind(name, vc, ctype, cvox):
+    """What a phone of a Festival voice is, from its phone set's features."""
+    if vc == "+":
+        return "vowel"
+    if ctype in ("s", "f", "a"):
+        kind = FESTIVAL_TYPES[ctype]
+        if kind == "stop" or kind == "fricative":
+            return f"{'voiced' if cvox == '+' else 'voiceless'} {kind}"
+        return "voiced affricate" if cvox == "+" else "affricate"
+    if ctype in FESTIVAL_TYPES:
+        return FESTIVAL_TYPES[ctype]
+    return "pause" if name in FESTIVAL_SILENCES else "other"
+
+
 def is_vowel(name, source="espeak"):
     """Whether a phoneme name is a vowel's."""
     if source == "festival":
@@ -286,6 +479,7 @@ class Vowel:
     recording: Recording
     pitch_hz: float
     rise_ms: float = math.nan
+    confirmed: str = ""  # a language's: "yes" or "no" where the signal defines the onset
 
 
 def compile_events(folder):
@@ -300,16 +494,20 @@ def compile_events(folder):
 def synthesise_espeak(events_program, recording, text, folder):
     """Speaks `text` in the recording's voice; returns (samples as bytes,
     [(sample, phoneme name)])."""
-    return speak_espeak(events_program, VOICES["espeak"][recording.voice][0], recording.speed,
-                        recording.synth_rate, text, folder)
+    audio, events = speak_espeak(events_program, recording.synth_voice, recording.speed,
+                                 recording.synth_rate, text, folder, bool(recording.language))
+    if recording.language:
+        events = [(sample, name, ipa_kind(name)) for sample, name in events]
+    return audio, events
 
 
-def speak_espeak(events_program, voice, words_per_minute, rate, text, folder):
+def speak_espeak(events_program, voice, words_per_minute, rate, text, folder, ipa=False):
     """Speaks `text` in espeak-ng's voice `voice`, which must speak at `rate`
-    Hz; returns (samples as bytes, [(sample, phoneme name)])."""
+    Hz; returns (samples as bytes, [(sample, phoneme name)]), the names in
+    IPA if `ipa`."""
     raw = Path(folder) / "text.raw"
-    result = subprocess.run([str(events_program), voice, words_per_minute, text, str(raw)],
-                            capture_output=True, text=True, check=True)
+    result = subprocess.run([str(events_program), voice, words_per_minute, text, str(raw)] +
+                            (["ipa"] if ipa else []), capture_output=True, text=True, check=True)
     rate_line, *event_lines, count_line = result.stdout.splitlines()
     if rate_line != f"rate {rate}":
         raise SystemExit(f"make_corpus: espeak-ng speaks at {rate_line}, not {rate} Hz")
@@ -339,27 +537,36 @@ FESTIVAL_SAY = """
             (utt.relation.items utt 'Segment))
     t))
 """
+# The same for a language's voice, with each segment's phone features too.
+FESTIVAL_SAY_FEATURES = FESTIVAL_SAY.replace(
+    '"%s %f\\n" (item.name segment) (item.feat segment "end")',
+    '"%s %f %s %s %s\\n" (item.name segment) (item.feat segment "end") '
+    '(item.feat segment "ph_vc") (item.feat segment "ph_ctype") (item.feat segment "ph_cvox")')
 
 
 def synthesise_festival(recording, texts, folder):
     """Speaks every text in one Festival run; returns per text (samples as
     bytes, [(sample, phoneme name)]), each phoneme at the sample where the
     segment before it ends."""
-    command, rate = VOICES["festival"][recording.voice]
-    script = [f"({command})", f"(Parameter.set 'Duration_Stretch {recording.speed})", FESTIVAL_SAY]
+    command, rate = recording.synth_voice, recording.synth_rate
+    say = FESTIVAL_SAY_FEATURES if recording.language else FESTIVAL_SAY
+    script = [f"({command})", f"(Parameter.set 'Duration_Stretch {recording.speed})", say]
     files = [Path(folder) / f"text{index}.wav" for index in range(len(texts))]
     script += [f"(say {scheme_string(text)} {scheme_string(str(file))})"
                for text, file in zip(texts, files)]
     script_file = Path(folder) / "say.scm"
-    script_file.write_text("\n".join(script) + "\n")
+    script_file.write_text("\n".join(script) + "\n", encoding=recording.encoding)
     result = subprocess.run(["festival", "-b", str(script_file)], capture_output=True, text=True,
-                            check=True)
+                            check=True, encoding=recording.encoding)
     segments = {}
     current = None
     for line in result.stdout.splitlines():
         word, _, rest = line.partition(" ")
         if word == "text":
             current = segments.setdefault(rest, [])
+        elif current is not None and rest and recording.language:
+            end, *features = rest.split()
+            current.append((word, float(end), festival_kind(word, *features)))
         elif current is not None and rest:
             current.append((word, float(rest)))
     spoken = []
@@ -372,8 +579,8 @@ def synthesise_festival(recording, texts, folder):
                                  f"{rate} Hz 16-bit mono")
             audio = said.readframes(said.getnframes())
         events, start = [], 0
-        for name, end in segments[str(file)]:
-            events.append((start, name))
+        for name, end, *kind in segments[str(file)]:
+            events.append((start, name, *kind))
             start = round(end * rate)
         spoken.append((audio, events))
     return spoken
@@ -386,6 +593,8 @@ def vowels_of(events, audio, offset, recording):
     that comes first (the synthesiser does not always mark a pause)."""
     samples = memoryview(audio).cast("h")
     source = recording.source
+    if recording.language:
+        return language_vowels_of(events, samples, offset, recording)
     found = []
     for index, (start, name) in enumerate(events):
         previous = events[index - 1][1] if index > 0 else None
@@ -398,6 +607,28 @@ def vowels_of(events, audio, offset, recording):
         found.append(Vowel(start + offset, end + offset, name, previous or "_",
                            context_of(previous, source), recording,
                            pitch_hz(samples, (start + end) // 2, recording.synth_rate)))
+    return found
+
+
+def language_vowels_of(events, samples, offset, recording):
+    """vowels_of for a language's events, (sample, name, kind) each. A phoneme
+    of no length (a word boundary, a sound merged into the next) is passed
+    over, so the sound before a vowel is the one heard before it."""
+    events = [event for index, event in enumerate(events)
+              if index + 1 == len(events) or events[index + 1][0] > event[0]]
+    found = []
+    for index, (start, name, kind) in enumerate(events):
+        previous = events[index - 1] if index > 0 else (0, "_", "pause")
+        if kind != "vowel" or previous[2] in ("vowel", "other"):
+            continue
+        end = events[index + 1][0] if index + 1 < len(events) else len(samples)
+        end = min(end, len(samples))
+        while end > start and samples[end - 1] == 0:
+            end -= 1
+        if end <= start:
+            continue
+        found.append(Vowel(start + offset, end + offset, name, previous[1] or "_", previous[2],
+                           recording, pitch_hz(samples, (start + end) // 2, recording.synth_rate)))
     return found
 
 
@@ -504,6 +735,10 @@ ABRUPT_STEP_DB = 3  # and at least this steep
 # sound of a diphone join or of the HMM voice's frames lags the times it was
 # synthesised to): its files' medians lie at +6 to +8 ms, which its span allows
 ABRUPT_MEDIAN_MS = {"espeak": (-1, 5), "festival": (-1, 10)}
+# Other languages' voices put their boundaries on either side of the rise (Festival's
+# Italian, Hindi and Russian voices 2 to 8 ms after it): there the offset is measured
+# and reported, and only a gross one (a wrong rate or delay) stops the script.
+LANGUAGE_MEDIAN_MS = (-10, 10)
 
 
 def steepest_rise(energy, onset, middle):
@@ -524,7 +759,8 @@ def steepest_rise(energy, onset, middle):
     return (best - onset) * 1000 / WAV_RATE, step_db(best)
 
 
-def check_onsets(wav_path, vowels_s, contexts, source="espeak"):
+def check_onsets(wav_path, vowels_s, contexts, source="espeak", abrupt=ABRUPT_CONTEXTS,
+                 median_ms=None):
     """Checks labelled onsets against a WAV file's signal; returns (rise_ms
     list, unconfirmed, problems): unconfirmed maps the index of each onset the
     signal does not confirm to why.
@@ -545,7 +781,7 @@ def check_onsets(wav_path, vowels_s, contexts, source="espeak"):
         rise_ms, rise_db = steepest_rise(energy, round(onset_s * WAV_RATE),
                                          round(point_s * WAV_RATE))
         rises.append(rise_ms)
-        if context not in ABRUPT_CONTEXTS:
+        if context not in abrupt:
             continue
         if abs(rise_ms) > ABRUPT_EACH_MS or rise_db < ABRUPT_STEP_DB:
             unconfirmed[index] = (f"{wav_path.name}, vowel at {onset_s:.4f} s after a {context}: "
@@ -553,7 +789,7 @@ def check_onsets(wav_path, vowels_s, contexts, source="espeak"):
                                   f"the onset")
         else:
             confirmed.append(rise_ms)
-    low, high = ABRUPT_MEDIAN_MS[source]
+    low, high = median_ms or ABRUPT_MEDIAN_MS[source]
     if confirmed and not low <= statistics.median(confirmed) <= high:
         problems.append(f"{wav_path.name}: the energy rises {statistics.median(confirmed):+.1f} ms "
                         f"from the onsets after pauses and voiceless sounds (median)")
@@ -586,6 +822,8 @@ def csv_rows(vowels, wav_names):
             "length_ms": f"{seconds(vowel.end - vowel.start, recording) * 1000:.1f}",
             "short": "yes" if is_short(vowel) else "no",
             "rise_ms": f"{vowel.rise_ms:.1f}",
+            **({"language": recording.language, "confirmed": vowel.confirmed}
+               if recording.language else {}),
         })
     return rows
 
@@ -596,36 +834,60 @@ def main():
                         help="the synthesiser (default: espeak)")
     parser.add_argument("--texts", choices=("main", *HELD_OUT_TEXTS), default="main",
                         help="which set of texts (default: main)")
+    parser.add_argument("--language", choices=sorted({code for table in LANGUAGES.values()
+                                                      for code in table}),
+                        help="a language's own texts and voices instead of English's")
     parser.add_argument("--slice", action="store_true", help="a few texts only, for tests")
     parser.add_argument("--events", type=Path, help="a built espeak_events")
     parser.add_argument("outdir", type=Path)
     args = parser.parse_args()
+    if args.language and args.language not in LANGUAGES[args.source]:
+        parser.error(f"no {args.source} corpus of {args.language}; {args.source} has "
+                     + ", ".join(sorted(LANGUAGES[args.source])))
+    if args.language and args.texts != "main":
+        parser.error("--language has one set of texts; --texts is for English")
     args.outdir.mkdir(parents=True, exist_ok=True)
-    strict = args.source == "espeak"
+    # A language's onsets that the signal does not confirm are kept and marked
+    # (confirmed=no), for either source: what a synthesiser labels after a
+    # glottal stop or a tense stop is its own convention. Its affricates start
+    # abruptly too.
+    strict = args.source == "espeak" and not args.language
+    abrupt = (*ABRUPT_CONTEXTS, "affricate") if args.language else ABRUPT_CONTEXTS
     with tempfile.TemporaryDirectory() as scratch:
         events_program = None
         if args.source == "espeak":
             events_program = args.events or compile_events(scratch)
-        for rate in sorted({rate for _, rate in VOICES[args.source].values()}):
+        voices = voice_table(args.source, args.language)
+        for rate in sorted({voice[1] for voice in voices.values()}):
             delay = resampling_delay(rate, scratch)
             if abs(delay) > 0.5:
                 raise SystemExit(f"make_corpus: resampling from {rate} Hz delays by {delay:.2f} "
                                  f"samples")
         vowels, wav_names, problems, dropped = [], {}, [], []
-        for recording in recordings(args.source, args.texts):
+        for recording in (language_recordings(args.source, args.language) if args.language
+                          else recordings(args.source, args.texts)):
             texts = recording.texts[:recording.in_slice] if args.slice else recording.texts
             if not texts:
                 continue
             raw, found = make_recording(events_program, recording, texts, scratch)
             wav = args.outdir / f"{recording.name}.wav"
             # The HMM voice speaks near full scale, which the filter's ripple would clip.
-            resample(raw, recording.synth_rate, wav, "0.8" if args.source == "festival" else None)
+            resample(raw, recording.synth_rate, wav, "0.8" if args.source == "festival" else None,
+                     guard=bool(args.language))
             rises, unconfirmed, found_problems = check_onsets(
                 wav, [(seconds(v.start, recording), seconds(v.start + v.end, recording) / 2)
-                      for v in found], [v.context for v in found], args.source)
+                      for v in found], [v.context for v in found], args.source, abrupt,
+                LANGUAGE_MEDIAN_MS if args.language else None)
             for vowel, rise in zip(found, rises):
                 vowel.rise_ms = rise
-            if strict:
+            if args.language:
+                # Kept, and marked: the rise is the truth where it is confirmed.
+                for index, vowel in enumerate(found):
+                    if vowel.context in abrupt:
+                        vowel.confirmed = "no" if index in unconfirmed else "yes"
+                dropped += [(found[index], why) for index, why in unconfirmed.items()]
+                unconfirmed = {}
+            elif strict:
                 found_problems = list(unconfirmed.values()) + found_problems
             else:
                 dropped += [(found[index], why) for index, why in unconfirmed.items()]
@@ -649,7 +911,7 @@ def report(args, vowels, wav_names, dropped):
     """What was made, on standard error: counts, pitches, where the energy rises."""
     short = sum(1 for vowel in vowels if is_short(vowel))
     pitches = []
-    for voice, (name, _) in VOICES[args.source].items():
+    for voice, (name, *_) in voice_table(args.source, args.language).items():
         found = [vowel.pitch_hz for vowel in vowels if vowel.recording.voice == voice]
         if found:
             pitches.append(f"{voice} ({name}) {statistics.median(found):.0f} Hz")
@@ -659,7 +921,8 @@ def report(args, vowels, wav_names, dropped):
         counts = {}
         for vowel, _ in dropped:
             counts[vowel.context] = counts.get(vowel.context, 0) + 1
-        print(f"make_corpus: {len(dropped)} onsets the signal does not confirm, left out ("
+        print(f"make_corpus: {len(dropped)} onsets the signal does not confirm, "
+              f"{'marked confirmed=no' if args.language else 'left out'} ("
               + ", ".join(f"{context} {count}" for context, count in sorted(counts.items()))
               + ")", file=sys.stderr)
         for _, why in dropped:

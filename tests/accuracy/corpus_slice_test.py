@@ -5,7 +5,10 @@ Checks, for each source (espeak-ng, Festival), that bench/corpus/make_corpus.py
 --slice gives the same bytes on both runs, labels vowels of both voices after
 several kinds of sound, inside WAV files of 44.1 kHz, and that its check of
 the truth passes on the onsets as made and fails on onsets moved either way (by 6 ms for espeak-ng; by 15 ms for Festival, whose onsets
-lie some ms from the signal and whose check allows for that). Then
+lie some ms from the signal and whose check allows for that). A slice of
+three languages' corpora (espeak-ng's Spanish and Korean, Festival's Italian)
+must give the same bytes twice and mark each onset after a pause or a
+voiceless sound by whether the signal confirms it. Then
 bench/accuracy.py measures the program on the slice: every labelled point
 gets a start.
 
@@ -39,11 +42,12 @@ def load_maker():
     return module
 
 
-def make_slice(source, folder):
+def make_slice(source, folder, language=None):
     """Runs make_corpus.py --slice into folder; returns the seconds it took."""
     started = time.monotonic()
     subprocess.run([sys.executable, str(MAKER), "--source", source, "--slice", "--events", EVENTS,
-                    str(folder)], check=True, capture_output=True, text=True)
+                    *(["--language", language] if language else []), str(folder)], check=True,
+                   capture_output=True, text=True)
     return time.monotonic() - started
 
 
@@ -120,6 +124,64 @@ class FestivalSlice(EspeakSlice):
 
     # Its onsets lie some ms from the signal, and its check allows for that.
     MOVED = 0.015
+
+
+class LanguageSlices(unittest.TestCase):
+    """A slice of a few languages' corpora: espeak-ng's, whose phonemes are
+    sorted by their IPA names, and a Festival voice's, by its phone set."""
+    LANGUAGES = (("espeak", "es"), ("espeak", "ko"), ("festival", "it"))
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory()
+        cls.made = {}
+        for source, language in cls.LANGUAGES:
+            folders = [Path(cls.scratch.name) / f"{source}-{language}-{run}" for run in (1, 2)]
+            for folder in folders:
+                make_slice(source, folder, language)
+            cls.made[source, language] = folders
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def rows(self, folder):
+        with open(folder / "corpus.csv", newline="") as file:
+            return list(csv.DictReader(file))
+
+    def test_two_runs_give_the_same_bytes(self):
+        for (source, language), (first, second) in self.made.items():
+            names = sorted(path.name for path in first.iterdir())
+            self.assertEqual(names, sorted(path.name for path in second.iterdir()))
+            for name in names:
+                self.assertEqual((first / name).read_bytes(), (second / name).read_bytes(),
+                                 f"{source} {language} {name}")
+
+    def test_onsets_after_abrupt_sounds_are_marked_by_the_signal(self):
+        abrupt = {"pause", "voiceless stop", "voiceless fricative", "affricate"}
+        for (source, language), (first, _) in self.made.items():
+            rows = self.rows(first)
+            self.assertTrue(rows, f"{source} {language}")
+            self.assertEqual({row["language"] for row in rows}, {language})
+            self.assertIn("yes", {row["confirmed"] for row in rows}, f"{source} {language}")
+            for row in rows:
+                expected = {"yes", "no"} if row["context"] in abrupt else {""}
+                self.assertIn(row["confirmed"], expected, row)
+                if row["confirmed"] == "yes":
+                    self.assertLessEqual(abs(float(row["rise_ms"])), 10, row)
+
+    def test_ipa_names_are_sorted_into_classes(self):
+        maker = load_maker()
+        cases = {"a": "vowel", "ˈaː": "vowel", "ɛ̃": "vowel", "ɯ": "vowel", "": "pause",
+                 "p": "voiceless stop", "kʰ": "voiceless stop", "t̪": "voiceless stop",
+                 "ʔ": "voiceless stop", "ɡʰ": "voiced stop", "ɗ": "voiced stop",
+                 "tɕh": "affricate", "tʃ": "affricate", "dʒ": "voiced affricate",
+                 "s-": "voiceless fricative", "h": "voiceless fricative",
+                 "ɣ": "voiced fricative", "ŋ": "nasal", "ɾ": "approximant", "ɫ": "approximant"}
+        for name, kind in cases.items():
+            self.assertEqual(maker.ipa_kind(name), kind, name)
+        with self.assertRaises(SystemExit):
+            maker.ipa_kind("☃")
 
 
 def main():

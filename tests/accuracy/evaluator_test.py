@@ -165,6 +165,39 @@ for point in arguments[wav_at + 1:]:
         self.assertEqual({(row[1], row[2], row[-1]) for row in rows[:18]}, {("2", "5.0", "0")})
         self.assertEqual({(row[1], row[2], row[-1]) for row in rows[18:]}, {("1", "0.0", "1")})
 
+    def test_the_signals_rise_as_truth_where_it_defines_the_onset(self):
+        # a.wav's points, each truth (label + rise) at its known error from the
+        # start printed; the nasal's onset is the signal's nowhere, the 12 ms
+        # rise lies too far from its label to confirm it, and of a language's
+        # rows only those its check confirmed count.
+        printed = starts([])
+        cases = [("pause", "2.0", ""), ("voiceless stop", "-3.0", ""), ("nasal", "0.0", ""),
+                 ("voiceless fricative", "12.0", "")]
+        path = Path(self.folder.name) / "labels.csv"
+        for name, confirmed in (("english", ("", "", "", "")), ("language", ("yes", "yes", "",
+                                                                            "no"))):
+            with self.subTest(corpus=name):
+                header = ["wav", "point", "onset", "context", "rise_ms"] + \
+                    (["confirmed"] if name == "language" else [])
+                lines = [",".join(header)]
+                for index, ((context, rise, _), error) in enumerate(zip(cases, ERRORS_MS["a.wav"])):
+                    truth = Decimal(printed[index]) - Decimal(error) / 1000
+                    onset = truth - Decimal(rise) / 1000
+                    cells = [str(EXAMPLE), POINTS[index], str(onset), context, rise]
+                    lines.append(",".join(cells + ([confirmed[index]] if name == "language"
+                                                   else [])))
+                path.write_text("\n".join(lines) + "\n")
+                result = evaluate("--truth", "rise", str(path))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                rows = [[cell.strip() for cell in line.strip("|").split("|")]
+                        for line in result.stdout.strip().split("\n")]
+                self.assertEqual(rows[0], ["setting", "n", "MAE ms", "median ms", "p90 ms",
+                                           "within 5 ms", "within 10 ms", "within 20 ms",
+                                           "bias ms", "label offset ms", "failed"])
+                # Errors 4 and -10 ms; labels 2 ms before and 3 ms after the rise.
+                self.assertEqual(rows[2:], [["defaults", "2", "7.0", "7.0", "9.4", "50%", "100%",
+                                             "100%", "-3.0", "+0.5", "0"]])
+
     def test_an_unusable_csv_is_refused(self):
         path = Path(self.folder.name) / "labels.csv"
         path.write_text("wav,point\nrec/a.wav,0.29\n")

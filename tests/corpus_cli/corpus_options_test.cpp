@@ -66,6 +66,17 @@ TEST(CorpusOptions, DefaultsAreVowelstartsAndThePhonesTier) {
   EXPECT_EQ(o.report, std::nullopt);
 }
 
+TEST(CorpusOptions, RecommendedIsVowelstartsAndLaterOptionsOverrideIt) {
+  CorpusOptions o = parse({"--recommended", "a"}).options;
+  EXPECT_TRUE(o.refine);
+  EXPECT_EQ(o.features.frameLength, 1024);
+  EXPECT_EQ(o.search.thresholdCoef, 0.6f);
+  o = parse({"--recommended", "-l", "2048", "a"}).options;
+  EXPECT_TRUE(o.refine);
+  EXPECT_EQ(o.features.frameLength, 2048);
+  EXPECT_EQ(o.search.thresholdCoef, 0.6f);
+}
+
 struct Refusal {
   std::vector<std::string> args;
   std::string problem;

@@ -71,6 +71,27 @@ INSTANTIATE_TEST_SUITE_P(
                   }),
                   "in.wav",
                   {"1"}},
+        ParseCase{"RecommendedIsRefinedShortFramesLowThreshold",
+                  {"--recommended", "in.wav", "1"},
+                  true,
+                  with([](Settings& s) {
+                    s.refineStarts = true;
+                    s.features.frameLength = 1024;
+                    s.search.thresholdCoef = 0.6f;
+                  }),
+                  "in.wav",
+                  {"1"}},
+        ParseCase{"OptionsAfterRecommendedOverrideIt",
+                  {"--recommended", "-t", "0.8", "in.wav", "1"},
+                  true,
+                  with([](Settings& s) {
+                    s.refineStarts = true;
+                    s.features.frameLength = 1024;
+                  }),
+                  "in.wav",
+                  {"1"}},
+        ParseCase{
+            "RecommendedSpeltOutWhole", {"--recommend", "in.wav", "1"}, false, Settings{}, "", {}},
         ParseCase{"ValueNeverFromOwnArgument",
                   {"-l512", "1024", "in.wav"},
                   true,
