@@ -16,6 +16,15 @@
 namespace vowelstart::wav {
 namespace {
 
+// libsoxr's transforms share one table of twiddles for the whole process,
+// grown as longer transforms are set up; without OpenMP (left out so that
+// every build computes alike) nothing guards it, so one resampler works at a
+// time. Resampling is a small part of a recording's analysis.
+std::mutex& resamplerLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 // Samples handed out per block, at SAMPLE_RATE.
 constexpr std::size_t kBlockFrames = 16384;
 // Full scale of libsndfile's normalised doubles, on the 16-bit scale.
@@ -132,7 +141,10 @@ struct DecodedChannelReader::State {
   std::string error;
 
   ~State() {
-    if (resampler) soxr_delete(resampler);
+    if (resampler) {
+      const std::lock_guard<std::mutex> hold(resamplerLock());
+      soxr_delete(resampler);
+    }
     if (file) sf_close(file);
   }
 
@@ -216,6 +228,7 @@ std::variant<std::unique_ptr<DecodedChannelReader>, DecodeRefusal> DecodedChanne
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, SOXR_DOUBLE_PRECISION);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    const std::lock_guard<std::mutex> hold(resamplerLock());
     soxr_error_t error = nullptr;
     state->resampler =
         soxr_create(info.samplerate, SAMPLE_RATE, 1, &error, &io, &quality, &runtime);
@@ -247,7 +260,11 @@ std::size_t DecodedChannelReader::readBlock(std::vector<float>& samples) {
     return count;
   }
   state.resampledBlock.resize(kBlockFrames);
-  const std::size_t count = soxr_output(state.resampler, state.resampledBlock.data(), kBlockFrames);
+  std::size_t count = 0;
+  {
+    const std::lock_guard<std::mutex> hold(resamplerLock());
+    count = soxr_output(state.resampler, state.resampledBlock.data(), kBlockFrames);
+  }
   if (const soxr_error_t error = soxr_error(state.resampler); error && !state.failed) {
     state.failed = true;
     state.error = std::string("resampling failed: ") + error;
