@@ -7,11 +7,11 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <mutex>
 #include <string_view>
 
 #include "common/sample_rate.h"
+#include "tools/wav/wav_file.h"
 
 namespace vowelstart::wav {
 namespace {
@@ -103,13 +103,6 @@ bool isShortenNist(std::istream& in) {
   return text.starts_with("NIST_1A") && text.find("shorten") != std::string_view::npos;
 }
 
-float narrowToFloat(double value) {
-  constexpr double kLargest = std::numeric_limits<float>::max();
-  if (value > kLargest) return std::numeric_limits<float>::infinity();
-  if (value < -kLargest) return -std::numeric_limits<float>::infinity();
-  return static_cast<float>(value);
-}
-
 // A resampled sample rounded to 16 bits as sox rounds without dither: to
 // the nearest, halves up, clipped to the 16-bit range.
 float roundTo16Bits(double value) {
@@ -130,7 +123,7 @@ struct DecodedChannelReader::State {
   std::istream* in = nullptr;
   SF_VIRTUAL_IO io{streamLength, streamSeek, streamRead, streamWrite, streamTell};
   SNDFILE* file = nullptr;
-  DecodedFormat format;
+  std::size_t channelCount = 0;
   std::size_t channel = 0;
   std::vector<double> interleaved;  // one block of every channel
   soxr_t resampler = nullptr;
@@ -151,7 +144,7 @@ struct DecodedChannelReader::State {
   // Up to `frames` samples of the channel at the file's rate, on the 16-bit
   // scale, into channelSamples; how many.
   std::size_t readChannel(std::size_t frames) {
-    const auto channels = static_cast<std::size_t>(format.channelCount);
+    const std::size_t channels = channelCount;
     frames = std::min(frames, kBlockFrames);
     interleaved.resize(frames * channels);
     const sf_count_t got =
@@ -207,21 +200,20 @@ std::variant<std::unique_ptr<DecodedChannelReader>, DecodeRefusal> DecodedChanne
       return DecodeRefusal{
           "not a recording that can be read (" + oneLine(sf_strerror(nullptr)) + ")", false};
   }
-  SF_FORMAT_INFO major{};
-  major.format = info.format & SF_FORMAT_TYPEMASK;
-  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &major, sizeof major) == 0 && major.name)
-    state->format.name = major.name;
-  state->format.sampleRate = info.samplerate;
-  state->format.channelCount = info.channels;
-  state->format.frames = info.frames;
-  const std::string what = state->format.name.empty() ? "the file" : state->format.name + " file";
-  if (info.channels <= 0)
-    return refuse(what + " gives " + std::to_string(info.channels) + " channels");
+  if (info.channels <= 0) {
+    SF_FORMAT_INFO major{};
+    major.format = info.format & SF_FORMAT_TYPEMASK;
+    const bool named =
+        sf_command(nullptr, SFC_GET_FORMAT_INFO, &major, sizeof major) == 0 && major.name;
+    return refuse((named ? std::string(major.name) + " file" : std::string("the file")) +
+                  " gives " + std::to_string(info.channels) + " channels");
+  }
   if (info.samplerate < kLowestSampleRate || info.samplerate > kHighestSampleRate)
     return refuse(sampleRateProblem(info.samplerate));
   if (channelIndex < 0 || channelIndex >= info.channels)
     return refuse("channel " + std::to_string(channelIndex + 1) + " does not exist (the file has " +
                   std::to_string(info.channels) + ")");
+  state->channelCount = static_cast<std::size_t>(info.channels);
   state->channel = static_cast<std::size_t>(channelIndex);
 
   if (info.samplerate != SAMPLE_RATE) {
@@ -239,10 +231,6 @@ std::variant<std::unique_ptr<DecodedChannelReader>, DecodeRefusal> DecodedChanne
   }
   return std::unique_ptr<DecodedChannelReader>(new DecodedChannelReader(std::move(state)));
 }
-
-const DecodedFormat& DecodedChannelReader::format() const { return state_->format; }
-
-bool DecodedChannelReader::resampled() const { return state_->resampler != nullptr; }
 
 std::size_t DecodedChannelReader::readBlock(std::vector<float>& samples) {
   samples.clear();

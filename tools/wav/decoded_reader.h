@@ -26,14 +26,6 @@ inline constexpr int kHighestSampleRate = 768000;  // Hz
 // The refusal of a rate outside that range.
 std::string sampleRateProblem(std::int64_t rate);
 
-// What a file holds, as libsndfile reads it.
-struct DecodedFormat {
-  std::string name;  // "FLAC", "NIST SPHERE", ...: for messages
-  int sampleRate = 0;
-  int channelCount = 0;
-  std::int64_t frames = 0;  // per channel, at the file's own rate
-};
-
 // Why a recording is not read: one line, without the path.
 struct DecodeRefusal {
   std::string message;
@@ -52,9 +44,6 @@ class DecodedChannelReader final : public ChannelReader {
   ~DecodedChannelReader() override;
   DecodedChannelReader(const DecodedChannelReader&) = delete;
   DecodedChannelReader& operator=(const DecodedChannelReader&) = delete;
-
-  const DecodedFormat& format() const;
-  bool resampled() const;
 
   std::size_t readBlock(std::vector<float>& samples) override;
   // By seeking where no resampling is needed; otherwise by reading and

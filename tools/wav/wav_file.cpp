@@ -122,6 +122,8 @@ std::variant<WavFormat, WavError> parseFmt(const unsigned char* fmt, std::uint32
   return format;
 }
 
+}  // namespace
+
 float narrowToFloat(double value) {
   // Out-of-range double to float conversion is undefined in C++; saturate
   // to infinity as IEEE rounding would.
@@ -130,8 +132,6 @@ float narrowToFloat(double value) {
   if (value < -kLargest) return -std::numeric_limits<float>::infinity();
   return static_cast<float>(value);
 }
-
-}  // namespace
 
 std::variant<WavHeader, WavError> readWavHeader(std::istream& in) {
   std::array<unsigned char, 12> riff{};

@@ -55,6 +55,10 @@ inline constexpr char kNotRiffWave[] = "not a RIFF/WAVE file";
 // the stream is left there. Unknown chunks are skipped with their padding.
 std::variant<WavHeader, WavError> readWavHeader(std::istream& in);
 
+// A double on the 16-bit scale as a float, saturating to an infinity where it
+// lies beyond the float range (a plain conversion is undefined there).
+float narrowToFloat(double value);
+
 // Converts one little-endian sample to the 16-bit scale: a 16-bit sample
 // keeps its value, other widths are scaled by a power of two (8-bit by 256,
 // 24-bit by 1/256, 32-bit by 1/65536, floats by 32768), so no precision is

@@ -45,9 +45,6 @@ class WavInput {
   std::optional<std::uint64_t> sampleCount();
   ChannelReader& reader() { return own_ ? static_cast<ChannelReader&>(*own_) : *decoded_; }
 
-  // Whether the samples come resampled from another rate.
-  bool resampled() const { return decoded_ && decoded_->resampled(); }
-
   // After the last block: throws dsp::ToolError if the samples ended on a
   // read error rather than at the end of the data.
   void checkRead() const;
