@@ -51,8 +51,9 @@ language's own texts (LANGUAGE_TEXTS) and voices (LANGUAGES): espeak-ng's
 phonemes are named in IPA and sorted by ipa_kind, a Festival voice's by its
 own phone set; its CSV has two more columns, language and confirmed (yes or
 no after a pause or a voiceless sound: whether the signal confirms the
-onset; such onsets are kept, not left out). Turkish, Vietnamese and Catalan
-are held out (Language.held_out).
+onset; such onsets are kept, not left out). Polish, Tamil and Marathi are
+held out (Language.held_out); Turkish, Vietnamese and Catalan were, in the
+first round.
 
 Usage: make_corpus.py [--source espeak|festival] [--texts main|held-out|held-out-2|...|held-out-7]
                       [--language CODE] [--slice] [--events PROGRAM] OUTDIR
@@ -272,7 +273,8 @@ LANGUAGE_TEXTS = {
             "рука", "дом", "сыр"),
            ("кошка спит на диване", "сегодня очень тепло", "мы идём домой",
             "папа читает книгу", "сестра пьёт сок")),
-    # The held-out languages: written before anything was measured.
+    # Turkish, Vietnamese and Catalan were held out in the first round and
+    # measured once at its end; they are ordinary languages now.
     "tr": (("para", "taş", "kapı", "su", "şeker", "hava", "çay", "fare", "kedi", "balık", "ev",
             "ayak", "masa", "gece"),
            ("bugün hava çok güzel", "kedi süt içiyor", "ali okula gitti", "annem çay yaptı",
@@ -285,6 +287,20 @@ LANGUAGE_TEXTS = {
             "aigua", "nas", "dona", "gat"),
            ("el gat dorm al sofà", "avui fa molt de sol", "la maria menja pa",
             "tinc una casa petita", "els nens juguen al parc")),
+    # The held-out languages of the second round: written before anything was
+    # measured on them.
+    "pl": (("pies", "kot", "tata", "sok", "szkoła", "ser", "ptak", "czas", "dom", "mama", "okno",
+            "ryba", "chleb", "fala"),
+           ("kot śpi na kanapie", "dzisiaj jest ładna pogoda", "mama pije herbatę",
+            "piotr czyta książkę", "idziemy do sklepu")),
+    "ta": (("பால்", "தாய்", "கல்", "பூ", "மரம்", "நாய்", "சோறு", "வீடு", "கண்", "அம்மா", "ஆறு",
+            "இலை", "தண்ணீர்", "புலி"),
+           ("நான் வீட்டுக்கு போகிறேன்", "இன்று மழை பெய்கிறது", "அம்மா சோறு சமைத்தாள்",
+            "பூனை பால் குடிக்கிறது", "அவன் புத்தகம் படிக்கிறான்")),
+    "mr": (("पाणी", "घर", "काका", "तारा", "साप", "फूल", "हात", "चहा", "दात", "आई", "मासा", "नाक",
+            "बाबा", "शाळा"),
+           ("मी घरी जातो", "आज खूप ऊन आहे", "आई चहा करते", "मुले शाळेत जातात",
+            "तो पुस्तक वाचतो")),
 }
 # espeak-ng: each language's own voice and its female variant; Festival: the
 # voices Debian has for the language.
@@ -296,8 +312,10 @@ LANGUAGES = {
                               ("ko", "Korean"))},
         "cmn": Language("Mandarin", {"m": ("cmn-latn-pinyin", 22050),
                                      "f": ("cmn-latn-pinyin+f3", 22050)}, "cmn"),
-        "tr": Language("Turkish", {"m": ("tr", 22050), "f": ("tr+f3", 22050)}, "tr", True),
-        "vi": Language("Vietnamese", {"m": ("vi", 22050), "f": ("vi+f3", 22050)}, "vi", True),
+        "tr": Language("Turkish", {"m": ("tr", 22050), "f": ("tr+f3", 22050)}, "tr"),
+        "vi": Language("Vietnamese", {"m": ("vi", 22050), "f": ("vi+f3", 22050)}, "vi"),
+        "pl": Language("Polish", {"m": ("pl", 22050), "f": ("pl+f3", 22050)}, "pl", True),
+        "ta": Language("Tamil", {"m": ("ta", 22050), "f": ("ta+f3", 22050)}, "ta", True),
     },
     "festival": {
         "it": Language("Italian", {"lp": ("voice_lp_diphone", 16000, "latin-1"),
@@ -306,8 +324,8 @@ LANGUAGES = {
                                    "mv": ("voice_hy_fi_mv_diphone", 22050, "latin-1")}, "fi"),
         "hi": Language("Hindi", {"nsk": ("voice_hindi_NSK_diphone", 16000)}, "hi"),
         "ru": Language("Russian", {"nsh": ("voice_msu_ru_nsh_clunits", 16000)}, "ru"),
-        "ca": Language("Catalan", {"ona": ("voice_upc_ca_ona_hts", 16000, "latin-1")}, "ca",
-                       True),
+        "ca": Language("Catalan", {"ona": ("voice_upc_ca_ona_hts", 16000, "latin-1")}, "ca"),
+        "mr": Language("Marathi", {"nsk": ("voice_marathi_NSK_diphone", 16000)}, "mr", True),
     },
 }
 
@@ -399,7 +417,8 @@ IPA_CONSONANTS = {
     "voiceless fricative": set("fθsʃʂçxχħhɕɸʍɬ"),
     "voiced fricative": set("vðzʒʐɣʁʕɦʑβʝ"),
     "nasal": set("mnɲŋɳɴɱ"),
-    "approximant": set("lrɾɹjwʋɭɽʎɫɻʀɥʟ"),
+    # A palatalisation mark said on its own (Polish "pies") is a glide, /j/.
+    "approximant": set("lrɾɹjwʋɭɽʎɫɻʀɥʟʲ"),
 }
 IPA_IGNORED = set("ˈˌːˑ-_'0123456789\u0361\u035c")
 
