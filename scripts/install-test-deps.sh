@@ -10,7 +10,8 @@ apt-get install -y --no-install-recommends \
   sptk netpbm python3 espeak-ng libespeak-ng-dev sox praat parallel \
   xvfb xdotool imagemagick unzip \
   festival festvox-kallpc16k festvox-us-slt-hts festvox-italp16k festvox-itapc16k \
-  festvox-suopuhe-lj festvox-suopuhe-mv festvox-hi-nsk festvox-mr-nsk festvox-ru festvox-ca-ona-hts \
+  festvox-suopuhe-lj festvox-suopuhe-mv festvox-hi-nsk festival-hi festvox-mr-nsk festival-mr \
+  festvox-ru festvox-ca-ona-hts \
   munge slurmctld slurmd slurm-client openssh-server openssh-client rsync \
   g++-mingw-w64-x86-64-posix wine wine64 \
   chromium fonts-dejavu-core
