@@ -104,6 +104,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       settings.features.frameLength = kRecommendedFrameLength;
       settings.search.thresholdCoef = kRecommendedThresholdCoef;
       settings.refineStarts = true;
+      settings.refinement = Refinement::recommended;
       ++current;
     } else if (takesValue) {
       if (current + 1 >= count) return parsed;

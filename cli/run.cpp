@@ -129,7 +129,8 @@ SearchResult searchEveryPoint(const CommandLine& commandLine, const TimePoints& 
   const double recordingSec = frameToSeconds(frames.frameCount, frames.framePeriod);
   std::optional<StartRefiner> refiner;
   if (settings.refineStarts && !settings.ppmOutput)
-    refiner.emplace(commandLine.wavFile, points.seconds, settings.features, settings.search);
+    refiner.emplace(commandLine.wavFile, points.seconds, settings.features, settings.search,
+                    settings.refinement);
   SearchResult last;
   for (std::size_t i = 0; i < points.seconds.size(); ++i) {
     last = findVowelStart(points.seconds[i], frames, settings.search, scratch);

@@ -19,6 +19,7 @@ struct Settings {
   std::optional<std::string> toolDir;
   bool ppmOutput = false;     // -g: write the image instead of times
   bool refineStarts = false;  // -r: starts after unvoiced stretches moved to the vowel's
+  Refinement refinement = Refinement::standard;  // --recommended's, whatever follows it
 };
 
 }  // namespace vowelstart

@@ -81,6 +81,7 @@ void parse(const std::vector<std::string>& args, ParsedCorpusOptions& parsed) {
       options.features.frameLength = kRecommendedFrameLength;
       options.search.thresholdCoef = kRecommendedThresholdCoef;
       options.refine = true;
+      options.refinement = Refinement::recommended;
       continue;
     }
     if (arg == "--join") {

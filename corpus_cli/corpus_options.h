@@ -36,6 +36,7 @@ struct CorpusOptions {
   FeatureParams features;                 // -l, -p, -m
   SearchParams search;                    // -t, -s1, -s2
   bool refine = false;                    // -r: starts after unvoiced stretches refined
+  Refinement refinement = Refinement::standard;  // --recommended's refinement
   std::optional<std::string> toolDir;     // -d: the external chain's tools
   std::optional<std::string> output;      // -o: the table; standard output without it
   std::optional<std::string> textgrids;   // --textgrids: the copies' folder

@@ -44,11 +44,12 @@ std::string onsetText(double startSec) {
 }
 
 Measurer::Measurer(const FeatureParams& features, const SearchParams& search, bool refine,
-                   std::optional<std::string> toolDir, const TerminationWatch* watch,
+                   Refinement refinement, std::optional<std::string> toolDir, const TerminationWatch* watch,
                    PartsRunner* runner)
     : features_(features),
       search_(search),
       refine_(refine),
+      refinement_(refinement),
       toolDir_(std::move(toolDir)),
       watch_(watch),
       runner_(runner),
@@ -104,7 +105,7 @@ std::vector<std::optional<MeasuredStart>> Measurer::measure(corpus::RecordingRow
       for (const VowelRow& row : recording.rows) {
         if (row.status == RowStatus::Pending) points.push_back(*row.point);
       }
-      refiner.emplace(recording.wav, points, features_, search_);
+      refiner.emplace(recording.wav, points, features_, search_, refinement_);
     }
   } catch (const RunFailure& failure) {
     for (VowelRow& row : recording.rows) {

@@ -48,7 +48,7 @@ class Measurer {
   // runner, a long recording's frames are made in parts, and many points
   // are searched in parts, by all the workers.
   Measurer(const FeatureParams& features, const SearchParams& search, bool refine,
-           std::optional<std::string> toolDir, const TerminationWatch* watch,
+           Refinement refinement, std::optional<std::string> toolDir, const TerminationWatch* watch,
            PartsRunner* runner = nullptr);
 
   // Fills every pending row of `recording` with its onset, the text
@@ -69,6 +69,7 @@ class Measurer {
   FeatureParams features_;
   SearchParams search_;
   bool refine_;
+  Refinement refinement_;
   std::optional<std::string> toolDir_;
   const TerminationWatch* watch_;
   PartsRunner* runner_;

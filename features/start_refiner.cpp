@@ -19,11 +19,12 @@ using Range = std::pair<std::int64_t, std::int64_t>;  // [first, end) in samples
 // The samples a point's start can need: its start lies within the wide
 // search range, (searchRange1 + 1) frames before the point to searchRange1
 // after it, and the refinement reaches past either end.
-Range neededBy(double pointSec, const FeatureParams& features, const SearchParams& search) {
+Range neededBy(double pointSec, const FeatureParams& features, const SearchParams& search,
+               const RefineParameters& refine) {
   const double frameSec = static_cast<double>(features.framePeriod) / SAMPLE_RATE;
   const double range1 = static_cast<double>(search.searchRange1);
-  const SampleSpan earliest = refineSpan(pointSec - (range1 + 1) * frameSec, pointSec);
-  const SampleSpan latest = refineSpan(pointSec + range1 * frameSec, pointSec);
+  const SampleSpan earliest = refineSpan(pointSec - (range1 + 1) * frameSec, pointSec, refine);
+  const SampleSpan latest = refineSpan(pointSec + range1 * frameSec, pointSec, refine);
   return {std::max<std::int64_t>(earliest.first, 0), latest.end};
 }
 
@@ -42,12 +43,20 @@ std::vector<Range> merged(std::vector<Range> ranges) {
   return result;
 }
 
+RefineParameters parametersOf(Refinement refinement) {
+  return refinement == Refinement::recommended ? recommendedRefinement() : RefineParameters{};
+}
+
 }  // namespace
 
 StartRefiner::StartRefiner(const std::string& wavFile, const std::vector<double>& pointsSec,
-                           const FeatureParams& features, const SearchParams& search) {
+                           const FeatureParams& features, const SearchParams& search,
+                           Refinement refinement)
+    : refinement_(refinement) {
+  const RefineParameters parameters = parametersOf(refinement);
   std::vector<Range> ranges;
-  for (double pointSec : pointsSec) ranges.push_back(neededBy(pointSec, features, search));
+  for (double pointSec : pointsSec)
+    ranges.push_back(neededBy(pointSec, features, search, parameters));
   ranges = merged(std::move(ranges));
   for (const Range& range : ranges) stretches_.push_back({range.first, {}});
 
@@ -89,7 +98,8 @@ StartRefiner::StartRefiner(const std::string& wavFile, const std::vector<double>
 }
 
 double StartRefiner::refine(double startSec, double pointSec) const {
-  const SampleSpan span = refineSpan(startSec, pointSec);
+  const RefineParameters parameters = parametersOf(refinement_);
+  const SampleSpan span = refineSpan(startSec, pointSec, parameters);
   for (const Stretch& stretch : stretches_) {
     const auto stretchEnd = stretch.first + static_cast<std::int64_t>(stretch.samples.size());
     if (span.end <= stretch.first || span.first >= stretchEnd) continue;
@@ -97,7 +107,7 @@ double StartRefiner::refine(double startSec, double pointSec) const {
     const std::int64_t end = std::min(span.end, stretchEnd);
     const std::span<const float> samples(stretch.samples.data() + (first - stretch.first),
                                          static_cast<std::size_t>(end - first));
-    return refineOnset(samples, first, startSec, pointSec);
+    return refineOnset(samples, first, startSec, pointSec, parameters);
   }
   return startSec;  // no sample of the recording around it
 }

@@ -18,7 +18,8 @@ class StartRefiner {
   // so that refining can no longer fail once results are printed. Throws
   // RunFailure when the recording cannot be read.
   StartRefiner(const std::string& wavFile, const std::vector<double>& pointsSec,
-               const FeatureParams& features, const SearchParams& search);
+               const FeatureParams& features, const SearchParams& search,
+               Refinement refinement = Refinement::standard);
 
   // The refined start for a start found from a point given to the constructor.
   double refine(double startSec, double pointSec) const;
@@ -28,6 +29,7 @@ class StartRefiner {
     std::int64_t first = 0;  // the recording's sample at samples[0]
     std::vector<float> samples;
   };
+  Refinement refinement_;
   std::vector<Stretch> stretches_;  // in order, apart from each other
 };
 

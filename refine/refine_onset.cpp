@@ -259,13 +259,15 @@ bool startMayMove(const std::vector<Frame>& frames, const VoicedRun& run, std::p
                   bool afterNoise, const BandEnergies& vowel, const RefineParameters& parameters) {
   const double rate = parameters.sampleRate;
   const std::ptrdiff_t runStart = frames[run.first].centre;
-  if (start < unvoicedStart(frames, run)) return false;
+  // Before the unvoiced stretch the start lies in an earlier voiced sound,
+  // the vowel before, say: the run after the stretch is nearer whatever it holds.
+  if (start < unvoicedStart(frames, run)) return parameters.fromVowelBefore;
   if (start < runStart) return true;
   const bool near = start <= runStart + samplesOf(parameters.nearMs, rate);
   if (!(near && afterNoise) && !headIsAsBrightAsVowel(frames, run, vowel, parameters)) return false;
   if (near) return true;
   if (start > runStart + samplesOf(parameters.deepMs, rate)) return false;
-  if (!afterNoise) return false;
+  if (!afterNoise && !parameters.deepAfterSilence) return false;
   const double loudLow = vowel.low * fromDb(-parameters.bodyDropDb);
   const double loudHigh = vowel.high * fromDb(-parameters.bodyHighDropDb);
   for (std::size_t k = run.first + STRADDLING_FRAMES;
@@ -296,6 +298,15 @@ std::ptrdiff_t firstLoudSample(const Energy& energy, std::ptrdiff_t from, std::p
 }
 
 }  // namespace
+
+RefineParameters recommendedRefinement() {
+  RefineParameters parameters;
+  parameters.onsetDropDb = 9.0;
+  parameters.deepMs = 200.0;
+  parameters.fromVowelBefore = true;
+  parameters.deepAfterSilence = true;
+  return parameters;
+}
 
 SampleSpan refineSpan(double startSec, double pointSec, const RefineParameters& parameters) {
   const double rate = parameters.sampleRate;

@@ -41,8 +41,10 @@
 //      into the run after noise is spared the test (a vowel's first periods
 //      after aspiration can be duller than its middle), and one before the
 //      run, in the unvoiced stretch itself, is early whatever begins the run.
-//      The start then moves when it lies in the unvoiced stretch or at most
-//      nearMs into the run (startMayMove). After noise it moves from up to
+//      The start then moves when it lies in the unvoiced stretch (or, with
+//      fromVowelBefore, anywhere before it) or at most
+//      nearMs into the run (startMayMove). After noise (or, with
+//      deepAfterSilence, after silence) it moves from up to
 //      deepMs into the run too, when every frame from the run's head to the
 //      start is as loud as the vowel (the low band within bodyDropDb, the high
 //      band within bodyHighDropDb): the search can place the start of a vowel
@@ -99,7 +101,22 @@ struct RefineParameters {
   double bodyHighDropDb = 20.0;       //   and this (high band) of the vowel
   double onsetSearchMs = 15.0;  // the first loud sample is looked for from this before the run
   double onsetDropDb = 12.0;    // a sample is loud within this of the vowel's energy
+  bool fromVowelBefore = false;   // a start before the unvoiced stretch moves too
+  bool deepAfterSilence = false;  // deepMs holds after silence as after noise
 };
+
+// --recommended's refinement. The search can place the start of a short
+// vowel in the vowel before it, beyond the consonant between them: the
+// unvoiced stretch shows it cannot be this vowel's, so the start moves to the
+// run after it. The search can also place a long vowel's start (a
+// diphthong's, say) where its quality settles: a start up to deepMs (200 ms)
+// into a run as loud as the vowel moves after a pause as after noise. The
+// onset is taken a little later on the vowel's rise, 9 dB below its energy
+// rather than 12: on the corpora of docs/accuracy.md that lies nearest where
+// the energy rises most steeply. (Reaching further back than refineSpan's
+// 150 ms helped the few vowels of 300 ms but moved starts after voiced
+// consonants the wrong way.)
+RefineParameters recommendedRefinement();
 
 // The samples refineOnset needs: [first, end) in samples of the recording.
 // The caller cuts it to the recording; refineOnset copes with a stretch that
