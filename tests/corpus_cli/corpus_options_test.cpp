@@ -69,10 +69,13 @@ TEST(CorpusOptions, DefaultsAreVowelstartsAndThePhonesTier) {
 TEST(CorpusOptions, RecommendedIsVowelstartsAndLaterOptionsOverrideIt) {
   CorpusOptions o = parse({"--recommended", "a"}).options;
   EXPECT_TRUE(o.refine);
+  EXPECT_EQ(o.refinement, Refinement::recommended);
   EXPECT_EQ(o.features.frameLength, 1024);
   EXPECT_EQ(o.search.thresholdCoef, 0.6f);
   o = parse({"--recommended", "-l", "2048", "a"}).options;
   EXPECT_TRUE(o.refine);
+  EXPECT_EQ(o.refinement, Refinement::recommended);
+  EXPECT_EQ(parse({"-r", "a"}).options.refinement, Refinement::standard);
   EXPECT_EQ(o.features.frameLength, 2048);
   EXPECT_EQ(o.search.thresholdCoef, 0.6f);
 }

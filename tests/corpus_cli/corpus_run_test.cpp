@@ -193,7 +193,8 @@ TEST_P(SameAnswers, EveryOnsetIsWhatVowelstartPrints) {
 INSTANTIATE_TEST_SUITE_P(Settings, SameAnswers,
                          ::testing::Values(AnswerCase{{}, {}},
                                            AnswerCase{{"-l", "1024", "-t", "0.6"}, {"--at", "0.3"}},
-                                           AnswerCase{{"-l", "512", "-r"}, {}}));
+                                           AnswerCase{{"-l", "512", "-r"}, {}},
+                                           AnswerCase{{"--recommended"}, {}}));
 
 // --- faults of a corpus ------------------------------------------------------
 

@@ -45,6 +45,7 @@ TEST_P(ParseOptionsTest, FillsSettingsAndPositionalArguments) {
   EXPECT_EQ(s.search.searchRange2, c.settings.search.searchRange2);
   EXPECT_EQ(s.ppmOutput, c.settings.ppmOutput);
   EXPECT_EQ(s.refineStarts, c.settings.refineStarts);
+  EXPECT_EQ(s.refinement, c.settings.refinement);
   if (c.usable) {
     EXPECT_EQ(parsed.commandLine.wavFile, c.wavFile);
     EXPECT_EQ(parsed.commandLine.timePoints, c.timePoints);
@@ -76,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   with([](Settings& s) {
                     s.refineStarts = true;
+                    s.refinement = Refinement::recommended;
                     s.features.frameLength = 1024;
                     s.search.thresholdCoef = 0.6f;
                   }),
@@ -86,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   with([](Settings& s) {
                     s.refineStarts = true;
+                    s.refinement = Refinement::recommended;
                     s.features.frameLength = 1024;
                   }),
                   "in.wav",

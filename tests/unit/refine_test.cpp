@@ -161,5 +161,74 @@ TEST(RefineEdges, AStartWithoutTheSamplesAroundItIsKept) {
   EXPECT_EQ(refineOnset(silence, 0, 0.2, 0.3), 0.2);
 }
 
+// --recommended's refinement against -r's on the same signals: a vowel whose
+// onset is vowelSec, with the MFCC start startOffsetMs from it.
+struct RecommendedCase {
+  std::string name;
+  std::vector<float> signal;
+  double vowelSec;
+  double startOffsetMs;
+  bool standardMoves;
+  bool recommendedMoves;
+};
+
+std::vector<RecommendedCase> recommendedCases() {
+  std::vector<RecommendedCase> cases;
+  // A vowel, 60 ms of a stop's closure, the vowel measured: the search put
+  // the start in the vowel before.
+  std::vector<float> twoVowels;
+  appendVoiced(twoVowels, 0.2, 120.0, 10, VOWEL_AMPLITUDE);
+  appendNoise(twoVowels, 0.06, 0.0);
+  appendVoiced(twoVowels, 0.3, 150.0, 10, VOWEL_AMPLITUDE);
+  appendNoise(twoVowels, 0.1, 0.0);
+  cases.push_back({"StartInTheVowelBefore", twoVowels, 0.26, -90.0, false, true});
+  cases.push_back({"StartInTheClosure", twoVowels, 0.26, -30.0, true, true});
+
+  std::vector<float> afterSilence;
+  appendNoise(afterSilence, 0.2, 0.0);
+  appendVoiced(afterSilence, 0.3, 150.0, 10, VOWEL_AMPLITUDE);
+  appendNoise(afterSilence, 0.1, 0.0);
+  // Far into a vowel after a pause, where the search can settle in a
+  // diphthong's second half.
+  cases.push_back({"StartFarInAfterSilence", afterSilence, 0.2, 60.0, false, true});
+
+  // A duller voiced consonant before the vowel still keeps the start.
+  std::vector<float> consonant;
+  appendNoise(consonant, 0.1, 0.0);
+  appendVoiced(consonant, 0.08, 150.0, 3, 2000.0);
+  appendVoiced(consonant, 0.3, 150.0, 10, VOWEL_AMPLITUDE);
+  appendNoise(consonant, 0.1, 0.0);
+  cases.push_back({"VoicedConsonantThenVowel", consonant, 0.18, 0.0, false, false});
+  return cases;
+}
+
+TEST(RefineRecommended, MovesStartsInTheVowelBeforeAndDeepAfterAPause) {
+  for (const RecommendedCase& testCase : recommendedCases()) {
+    SCOPED_TRACE(testCase.name);
+    const double startSec = testCase.vowelSec + testCase.startOffsetMs / 1000.0;
+    const double pointSec = testCase.vowelSec + 0.15;
+    const double standard = refineOnset(testCase.signal, 0, startSec, pointSec);
+    const double recommended =
+        refineOnset(testCase.signal, 0, startSec, pointSec, recommendedRefinement());
+    if (testCase.standardMoves) {
+      EXPECT_NE(standard, startSec);
+    } else {
+      EXPECT_EQ(standard, startSec);
+    }
+    if (!testCase.recommendedMoves) {
+      EXPECT_EQ(recommended, startSec);
+      continue;
+    }
+    // At 9 dB down the one-period window centred 0.375 periods before the
+    // vowel's first sample holds enough of it: later than -r's 12 dB (0.44
+    // periods), within half a period of the vowel.
+    EXPECT_GE(recommended, testCase.vowelSec - 0.5 / 150.0);
+    EXPECT_LE(recommended, testCase.vowelSec);
+    if (testCase.standardMoves) {
+      EXPECT_GT(recommended, standard);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vowelstart
