@@ -341,8 +341,7 @@ class Workers : public PartsRunner {
   void work() {
     try {
       Measurer measurer(options_.features, options_.search, options_.refine, options_.refinement,
-                        options_.toolDir,
-                        &watch_, this);
+                        options_.toolDir, &watch_, this);
       while (const std::optional<std::size_t> i = nextRecording(measurer)) {
         Outcome outcome;
         outcome.rows = rowsOf(*i);

@@ -44,8 +44,8 @@ std::string onsetText(double startSec) {
 }
 
 Measurer::Measurer(const FeatureParams& features, const SearchParams& search, bool refine,
-                   Refinement refinement, std::optional<std::string> toolDir, const TerminationWatch* watch,
-                   PartsRunner* runner)
+                   Refinement refinement, std::optional<std::string> toolDir,
+                   const TerminationWatch* watch, PartsRunner* runner)
     : features_(features),
       search_(search),
       refine_(refine),

@@ -99,8 +99,8 @@ struct RefineParameters {
   double noiseMs = 10.0;              //   for at least this long before the run,
   double bodyDropDb = 4.0;            //   and the run up to the start within this (low band)
   double bodyHighDropDb = 20.0;       //   and this (high band) of the vowel
-  double onsetSearchMs = 15.0;  // the first loud sample is looked for from this before the run
-  double onsetDropDb = 12.0;    // a sample is loud within this of the vowel's energy
+  double onsetSearchMs = 15.0;    // the first loud sample is looked for from this before the run
+  double onsetDropDb = 12.0;      // a sample is loud within this of the vowel's energy
   bool fromVowelBefore = false;   // a start before the unvoiced stretch moves too
   bool deepAfterSilence = false;  // deepMs holds after silence as after noise
 };
