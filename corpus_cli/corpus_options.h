@@ -31,19 +31,18 @@ struct CorpusOptions {
   std::optional<std::string> pointsFile;  // --points: the points from a CSV instead
   // --textgrid: the one WAV's TextGrid, wherever it is and whatever its name.
   std::optional<std::string> textgrid;
-  std::string vowels = "arpabet,ipa";            // --vowels, as given
-  corpus::PointChoice choice;                    // --tier, --point-tier, --at, --vowels
-  FeatureParams features;                        // -l, -p, -m
-  SearchParams search;                           // -t, -s1, -s2
-  bool refine = false;                           // -r: starts after unvoiced stretches refined
-  Refinement refinement = Refinement::standard;  // --recommended's refinement
-  std::optional<std::string> toolDir;            // -d: the external chain's tools
-  std::optional<std::string> output;             // -o: the table; standard output without it
-  std::optional<std::string> textgrids;          // --textgrids: the copies' folder
-  std::string onsetTier = "vowel onset";         // --onset-tier
-  std::optional<std::string> report;             // --report: the page of every vowel's card
-  unsigned jobs = 0;                             // -j; 0: every processor this process may use
-  Shard shard;                                   // --shard
+  std::string vowels = "arpabet,ipa";     // --vowels, as given
+  corpus::PointChoice choice;             // --tier, --point-tier, --at, --vowels
+  FeatureParams features;                 // -l, -p, -m
+  SearchParams search;                    // -t, -s1, -s2
+  bool refine = false;                    // -r: starts after unvoiced stretches refined
+  std::optional<std::string> toolDir;     // -d: the external chain's tools
+  std::optional<std::string> output;      // -o: the table; standard output without it
+  std::optional<std::string> textgrids;   // --textgrids: the copies' folder
+  std::string onsetTier = "vowel onset";  // --onset-tier
+  std::optional<std::string> report;      // --report: the page of every vowel's card
+  unsigned jobs = 0;                      // -j; 0: every processor this process may use
+  Shard shard;                            // --shard
   ProgressMode progress = ProgressMode::automatic;
   // With refine: --recommended's refinement, or -r's.
   Refinement refinement = Refinement::standard;
