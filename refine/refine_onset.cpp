@@ -190,9 +190,11 @@ std::optional<VoicedRun> findVoicedRun(const std::vector<Frame>& frames, std::pt
   // periodic nor near the vowel's loudness (a diphone join or a glottal
   // irregularity can make a nasal look aperiodic, never as quiet as noise).
   const double noisy = reference * fromDb(-parameters.unvoicedDropDb);
+  const double aperiodicLoud = reference * fromDb(-parameters.aperiodicDropDb);
   const auto isUnvoiced = [&](const Frame& frame) {
     return frame.energy < silent ||
-           (frame.energy < noisy && frame.voicing < parameters.consonantCorrelation);
+           (frame.energy < noisy && frame.voicing < parameters.consonantCorrelation) ||
+           (frame.energy < aperiodicLoud && frame.voicing < parameters.aperiodicCorrelation);
   };
   std::size_t at = 0;
   while (at + 1 < frames.size() && frames[at + 1].centre <= point) ++at;
@@ -285,14 +287,23 @@ bool startMayMove(const std::vector<Frame>& frames, const VoicedRun& run, std::p
 }
 
 // Stage 4: the first sample from `from` on whose low-band energy over one
-// period of the vowel (centred) reaches `loud`; `fallback` when none before
-// `until` does. Over a whole period the energy of a periodic sound is
-// steady, so the crossing marks where the periods begin, not one pulse.
+// period of the vowel (centred), and over each of the loudPeriods - 1
+// periods after it, reaches `loud`; `fallback` when none before `until`
+// does. Over a whole period the energy of a periodic sound is steady, so the
+// crossing marks where the periods begin, not one pulse.
 std::ptrdiff_t firstLoudSample(const Energy& energy, std::ptrdiff_t from, std::ptrdiff_t until,
-                               std::ptrdiff_t period, double loud, std::ptrdiff_t fallback) {
+                               std::ptrdiff_t period, double loud, std::ptrdiff_t fallback,
+                               int loudPeriods) {
   const std::ptrdiff_t half = std::max<std::ptrdiff_t>(period / 2, 1);
+  const auto loudFrom = [&](std::ptrdiff_t n) {
+    for (int k = 0; k < loudPeriods; ++k) {
+      const std::ptrdiff_t first = n - half + k * period;
+      if (energy.mean(first, first + period) < loud) return false;
+    }
+    return true;
+  };
   for (std::ptrdiff_t n = from; n < until; ++n) {
-    if (energy.mean(n - half, n - half + period) >= loud) return n;
+    if (loudFrom(n)) return n;
   }
   return fallback;
 }
@@ -301,7 +312,10 @@ std::ptrdiff_t firstLoudSample(const Energy& energy, std::ptrdiff_t from, std::p
 
 RefineParameters recommendedRefinement() {
   RefineParameters parameters;
+  parameters.silenceDropDb = 20.0;
+  parameters.aperiodicCorrelation = 0.3;
   parameters.onsetDropDb = 9.0;
+  parameters.onsetPeriods = 2;
   parameters.deepMs = 200.0;
   parameters.fromVowelBefore = true;
   parameters.deepAfterSilence = true;
@@ -344,9 +358,9 @@ double refineOnset(std::span<const float> samples, std::int64_t firstSampleIndex
   const std::ptrdiff_t runStart = frames[run->first].centre;
   const std::ptrdiff_t from =
       std::max(runStart - samplesOf(parameters.onsetSearchMs, rate), unvoicedStart(frames, *run));
-  const std::ptrdiff_t onset =
-      firstLoudSample(bands.low(), from, std::max(point, from), frames[pointFrame].period,
-                      reference * fromDb(-parameters.onsetDropDb), runStart);
+  const std::ptrdiff_t onset = firstLoudSample(
+      bands.low(), from, std::max(point, from), frames[pointFrame].period,
+      reference * fromDb(-parameters.onsetDropDb), runStart, parameters.onsetPeriods);
   return static_cast<double>(firstSampleIndex + onset) / rate;
 }
 

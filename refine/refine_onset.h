@@ -27,7 +27,8 @@
 //      the 10 ms of frames whose windows straddle its first, there must be
 //      minUnvoicedMs of unvoiced frames: silent (silenceDropDb down), or
 //      quieter than unvoicedDropDb and not clearly periodic
-//      (consonantCorrelation). A nasal or a voiced fricative before the vowel
+//      (consonantCorrelation), or quieter than aperiodicDropDb and plainly
+//      aperiodic (aperiodicCorrelation). A nasal or a voiced fricative before the vowel
 //      fails this, and the start is kept.
 //      The stretch is noise (aspiration, frication) when noiseMs of its
 //      frames are within noiseDropDb of the vowel's whole energy with
@@ -82,40 +83,50 @@ namespace vowelstart {
 
 // The defaults were chosen on our synthetic corpora (docs/accuracy.md).
 struct RefineParameters {
-  double sampleRate = 44100.0;        // Hz
-  double vowelDropDb = 6.0;           // the run: frames this close to the vowel's energy,
-  double runDropDb = 10.0;            //   or this close and voiced at
-  double voicedCorrelation = 0.4;     //   this normalised autocorrelation
-  double silenceDropDb = 50.0;        // before the run: silent this far below the vowel,
-  double unvoicedDropDb = 12.0;       //   unvoiced this far below and not periodic at
-  double consonantCorrelation = 0.7;  //   this normalised autocorrelation,
-  double minUnvoicedMs = 10.0;        //   for at least this long
-  double headMs = 20.0;               // after a quiet stretch, the run's head: this long,
-  double headTiltDb = 3.0;            //   its high band's share within this of the vowel's
-  double nearMs = 25.0;               // a start this far into the run still moves,
-  double deepMs = 80.0;               // and this far after noise:
-  double noiseDropDb = 40.0;          //   frames within this of the vowel's whole energy,
-  double noiseTiltDb = 3.0;           //   this much more in the high band than the low,
-  double noiseMs = 10.0;              //   for at least this long before the run,
-  double bodyDropDb = 4.0;            //   and the run up to the start within this (low band)
-  double bodyHighDropDb = 20.0;       //   and this (high band) of the vowel
+  double sampleRate = 44100.0;         // Hz
+  double vowelDropDb = 6.0;            // the run: frames this close to the vowel's energy,
+  double runDropDb = 10.0;             //   or this close and voiced at
+  double voicedCorrelation = 0.4;      //   this normalised autocorrelation
+  double silenceDropDb = 50.0;         // before the run: silent this far below the vowel,
+  double unvoicedDropDb = 12.0;        //   unvoiced this far below and not periodic at
+  double consonantCorrelation = 0.7;   //   this normalised autocorrelation,
+  double aperiodicDropDb = 6.0;        //   or this far below and plainly aperiodic,
+  double aperiodicCorrelation = -1.0;  //   under this (-1: never; loud aspiration),
+  double minUnvoicedMs = 10.0;         //   for at least this long
+  double headMs = 20.0;                // after a quiet stretch, the run's head: this long,
+  double headTiltDb = 3.0;             //   its high band's share within this of the vowel's
+  double nearMs = 25.0;                // a start this far into the run still moves,
+  double deepMs = 80.0;                // and this far after noise:
+  double noiseDropDb = 40.0;           //   frames within this of the vowel's whole energy,
+  double noiseTiltDb = 3.0;            //   this much more in the high band than the low,
+  double noiseMs = 10.0;               //   for at least this long before the run,
+  double bodyDropDb = 4.0;             //   and the run up to the start within this (low band)
+  double bodyHighDropDb = 20.0;        //   and this (high band) of the vowel
   double onsetSearchMs = 15.0;    // the first loud sample is looked for from this before the run
   double onsetDropDb = 12.0;      // a sample is loud within this of the vowel's energy
+  int onsetPeriods = 1;           //   over this many periods from it (2: not a burst)
   bool fromVowelBefore = false;   // a start before the unvoiced stretch moves too
   bool deepAfterSilence = false;  // deepMs holds after silence as after noise
 };
 
-// --recommended's refinement. The search can place the start of a short
-// vowel in the vowel before it, beyond the consonant between them: the
-// unvoiced stretch shows it cannot be this vowel's, so the start moves to the
-// run after it. The search can also place a long vowel's start (a
-// diphthong's, say) where its quality settles: a start up to deepMs (200 ms)
-// into a run as loud as the vowel moves after a pause as after noise. The
-// onset is taken a little later on the vowel's rise, 9 dB below its energy
-// rather than 12: on the corpora of docs/accuracy.md that lies nearest where
-// the energy rises most steeply. (Reaching further back than refineSpan's
-// 150 ms helped the few vowels of 300 ms but moved starts after voiced
-// consonants the wrong way.)
+// --recommended's refinement, -r's with these changes, each of which brought
+// the starts nearer the onsets the signal defines in the languages of
+// docs/accuracy.md without moving others away:
+//   - The search can place the start of a short vowel in the vowel before
+//     it, beyond the consonant between them: the unvoiced stretch shows it
+//     cannot be this vowel's, so the start moves to the run after it.
+//   - It can place a long vowel's start (a diphthong's, say) where its
+//     quality settles: a start up to 200 ms into a run as loud as the vowel
+//     moves after a pause as after noise.
+//   - Before the run, a frame 20 dB below the vowel is as good as silent (a
+//     stop's closure, a synthesiser's join), and one within 6 dB of it that
+//     is plainly aperiodic is aspiration or frication, not a voiced sound.
+//   - The onset is where the vowel's energy over two periods on comes within
+//     9 dB of its middle's, not one period within 12: a stop's burst is
+//     loud for less than a period, and the rise of a vowel's first periods
+//     puts 9 dB nearer where the energy rises most steeply.
+// Reaching further back than refineSpan's 150 ms helped the few vowels of
+// 300 ms but moved starts after voiced consonants the wrong way.
 RefineParameters recommendedRefinement();
 
 // The samples refineOnset needs: [first, end) in samples of the recording.

@@ -161,6 +161,21 @@ TEST(RefineEdges, AStartWithoutTheSamplesAroundItIsKept) {
   EXPECT_EQ(refineOnset(silence, 0, 0.2, 0.3), 0.2);
 }
 
+// The mean square, below about 1 kHz (a 32-sample moving average, as the
+// refinement's), of the vowel appendVoiced makes at this amplitude.
+double lowBandPower(double amplitude) {
+  std::vector<float> vowel;
+  appendVoiced(vowel, 0.1, 150.0, 10, amplitude);
+  double sum = 0.0;
+  std::size_t count = 0;
+  for (std::size_t i = 32; i + 32 < vowel.size(); ++i, ++count) {
+    double average = 0.0;
+    for (std::size_t k = i - 16; k < i + 16; ++k) average += vowel[k];
+    sum += (average / 32) * (average / 32);
+  }
+  return sum / static_cast<double>(count);
+}
+
 // --recommended's refinement against -r's on the same signals: a vowel whose
 // onset is vowelSec, with the MFCC start startOffsetMs from it.
 struct RecommendedCase {
@@ -192,6 +207,41 @@ std::vector<RecommendedCase> recommendedCases() {
   // diphthong's second half.
   cases.push_back({"StartFarInAfterSilence", afterSilence, 0.2, 60.0, false, true});
 
+  // A stop's burst after silence, 14 ms before the vowel: a 1 ms pulse
+  // whose energy over one period (6.7 ms) lies 7 dB below the vowel's middle
+  // under 1 kHz, above the 9 dB down where the onset is found, but whose
+  // energy split over two periods cannot be. The onset is the vowel's, not
+  // the burst's, where -r's is.
+  std::vector<float> burst;
+  appendNoise(burst, 0.186, 0.0);
+  const double periodSamples = RATE / 150.0;
+  const double pulseSamples = static_cast<double>(sampleAt(0.001));
+  const double pulse = std::sqrt(lowBandPower(VOWEL_AMPLITUDE) * std::pow(10.0, -0.7) *
+                                 periodSamples / pulseSamples);
+  burst.insert(burst.end(), static_cast<std::size_t>(pulseSamples), static_cast<float>(pulse));
+  appendNoise(burst, 0.2 - static_cast<double>(burst.size()) / RATE, 0.0);
+  appendVoiced(burst, 0.3, 150.0, 10, VOWEL_AMPLITUDE);
+  appendNoise(burst, 0.1, 0.0);
+  cases.push_back({"BurstBeforeTheVowel", burst, 0.2, -5.0, true, true});
+
+  // A stop's closure with a faint hum of voicing, some 30 dB below the vowel.
+  std::vector<float> hum;
+  appendNoise(hum, 0.1, 0.0);
+  appendVoiced(hum, 0.1, 150.0, 3, 150.0);
+  appendVoiced(hum, 0.3, 150.0, 10, VOWEL_AMPLITUDE);
+  appendNoise(hum, 0.1, 0.0);
+  cases.push_back({"FaintHumBeforeTheVowel", hum, 0.2, 10.0, false, true});
+
+  // Aspiration about 10.5 dB below the vowel under 1 kHz (its 32-sample
+  // average): as loud there as a voiced consonant, but aperiodic; and
+  // below the 9 dB at which the onset is found.
+  std::vector<float> aspiration;
+  appendNoise(aspiration, 0.1, 0.0);
+  appendNoise(aspiration, 0.1, 13000.0);
+  appendVoiced(aspiration, 0.3, 150.0, 10, VOWEL_AMPLITUDE);
+  appendNoise(aspiration, 0.1, 0.0);
+  cases.push_back({"LoudAspirationBeforeTheVowel", aspiration, 0.2, 10.0, false, true});
+
   // A duller voiced consonant before the vowel still keeps the start.
   std::vector<float> consonant;
   appendNoise(consonant, 0.1, 0.0);
@@ -202,7 +252,7 @@ std::vector<RecommendedCase> recommendedCases() {
   return cases;
 }
 
-TEST(RefineRecommended, MovesStartsInTheVowelBeforeAndDeepAfterAPause) {
+TEST(RefineRecommended, MovesStartsRKeepsAndLandsPastBursts) {
   for (const RecommendedCase& testCase : recommendedCases()) {
     SCOPED_TRACE(testCase.name);
     const double startSec = testCase.vowelSec + testCase.startOffsetMs / 1000.0;
