@@ -80,17 +80,19 @@ RISE_COLUMNS = ["setting", "n", "MAE ms", "median ms", "p90 ms"] + \
 # Where the signal defines a vowel's onset: after these sounds it starts abruptly.
 SIGNAL_CONTEXTS = {"pause", "voiceless stop", "voiceless fricative", "affricate"}
 # The settings each language's tables hold: the defaults, the earlier advice
-# (-l 1024 -t 0.6), the frame length alone, each with -r, and --recommended,
-# which is -r -l 1024 -t 0.6.
-LANGUAGE_SETTINGS = ("", "-l 1024 -t 0.6", "-l 1024", "-r -l 1024", "--recommended")
+# (-l 1024 -t 0.6), the frame length alone, each with -r (-r -l 1024 -t 0.6
+# was --recommended before it had a refinement of its own), and --recommended.
+LANGUAGE_SETTINGS = ("", "-l 1024 -t 0.6", "-l 1024", "-r -l 1024", "-r -l 1024 -t 0.6",
+                     "--recommended")
 MAKER = ROOT / "bench" / "corpus" / "make_corpus.py"
 # --languages' last table: per language, --recommended where the signal
-# defines the onset (n, mean error, within 10 ms) beside the best Praat peer
+# defines the onset (n, mean error, within 10 ms) beside -r -l 1024 -t 0.6's
+# mean error and the best Praat peer
 # and the labels' offset from the rise, then the mean error on all vowels of
 # --recommended, of the grid's best fixed setting and of the defaults.
 SUMMARY_COLUMNS = ["language", "signal n", "--recommended MAE ms", "within 10 ms",
-                   "best peer MAE ms", "label offset ms", "all vowels: --recommended MAE ms",
-                   "grid's best MAE ms", "defaults MAE ms"]
+                   "-r -l 1024 -t 0.6 MAE ms", "best peer MAE ms", "label offset ms",
+                   "all vowels: --recommended MAE ms", "grid's best MAE ms", "defaults MAE ms"]
 
 
 class UsageError(Exception):
@@ -465,6 +467,7 @@ def language_tables(arguments):
         labelled = {row[0]: row for row in rows}
         ours = overall["--recommended"]
         summaries.append([f"{language.name}, {source}", ours[1], ours[2], ours[6],
+                          overall["-r -l 1024 -t 0.6"][2],
                           f"{best_peer[2]} ({best_peer[0].removeprefix('Praat ')})",
                           ours[9], labelled["--recommended"][2],
                           labelled[best + " (grid's best)"][2] + f" ({best})",

@@ -17,7 +17,7 @@ form Find vowel onsets
   real Position_in_vowel 0.5
   comment The search
   optionmenu Setting 1
-    option Recommended (-l 1024 -t 0.6 -r)
+    option Recommended (--recommended)
     option Defaults (-l 4096 -t 0.8)
     option Every option below
   natural Frame_length 4096

@@ -18,7 +18,7 @@ beginPause: "Find vowel onsets"
   real: "Position in vowel", vs_at
   comment: "The search"
   optionMenu: "Setting", vs_setting
-    option: "Recommended (-l 1024 -t 0.6 -r)"
+    option: "Recommended (--recommended)"
     option: "Defaults (-l 4096 -t 0.8)"
     option: "Every option below"
   natural: "Frame length", vs_l

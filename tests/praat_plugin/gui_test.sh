@@ -82,7 +82,7 @@ xdotool mousemove --window "$dialog" $((WIDTH - 111)) $((HEIGHT - 36)) sleep 0.3
 await "result file" test -s "$scratch/done"
 
 # The onsets as vowelstart-corpus gives them directly with these settings.
-"$prefs/plugin_vowelstart/bin/vowelstart-corpus" --no-progress -l 1024 -t 0.6 -r "$wav" \
+"$prefs/plugin_vowelstart/bin/vowelstart-corpus" --no-progress --recommended "$wav" \
   2>/dev/null | tail -n +2 | cut -d, -f9 | sort -u -n >"$scratch/expected"
 [ "$(wc -l <"$scratch/expected")" -eq 7 ] || fail "vowelstart-corpus gave: $(cat "$scratch/expected")"
 cat >"$scratch/points.praat" <<'PRAAT'

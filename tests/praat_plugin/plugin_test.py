@@ -34,8 +34,8 @@ CORPUS = SOURCE / "examples" / "corpus"
 
 # The form's fields after the points, for each setting, and the same
 # setting as vowelstart-corpus options.
-RECOMMENDED = (['"Recommended (-l 1024 -t 0.6 -r)"', "4096, 256, 30, 0.8, 100, 10, 0"],
-               ["-l", "1024", "-t", "0.6", "-r"])
+RECOMMENDED = (['"Recommended (--recommended)"', "4096, 256, 30, 0.8, 100, 10, 0"],
+               ["--recommended"])
 DEFAULTS = (['"Defaults (-l 4096 -t 0.8)"', "4096, 256, 30, 0.8, 100, 10, 0"], [])
 EVERY = (['"Every option below"', "2048, 128, 20, 0.7, 80, 8, 1"],
          ["-l", "2048", "-p", "128", "-m", "20", "-t", "0.7", "-s1", "80", "-s2", "8", "-r"])

@@ -53,7 +53,7 @@ grep -q "7 of 7 vowels measured" "$run/err.txt" 2>/dev/null ||
 [ -f "$run/out.txt" ] || fail "no out.txt"
 [ -f "$run/copies/grid.TextGrid" ] || fail "no copy of the TextGrid"
 
-"$linux_bin/vowelstart-corpus" --no-progress -l 1024 -t 0.6 -r --at 0.5 --vowels arpabet,ipa \
+"$linux_bin/vowelstart-corpus" --no-progress --recommended --at 0.5 --vowels arpabet,ipa \
   "$corpus/anna/sentence1.wav" 2>/dev/null | cut -d, -f3- >"$work/linux.csv"
 if [ -f "$run/table.csv" ]; then
   cut -d, -f3- "$run/table.csv" | diff "$work/linux.csv" - ||
