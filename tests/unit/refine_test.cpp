@@ -187,6 +187,13 @@ struct RecommendedCase {
   bool recommendedMoves;
 };
 
+// The measured vowel after whatever a case puts before it, and a short
+// pause after it.
+void appendVowelAndPause(std::vector<float>& signal) {
+  appendVoiced(signal, 0.3, 150.0, 10, VOWEL_AMPLITUDE);
+  appendNoise(signal, 0.1, 0.0);
+}
+
 std::vector<RecommendedCase> recommendedCases() {
   std::vector<RecommendedCase> cases;
   // A vowel, 60 ms of a stop's closure, the vowel measured: the search put
@@ -194,15 +201,13 @@ std::vector<RecommendedCase> recommendedCases() {
   std::vector<float> twoVowels;
   appendVoiced(twoVowels, 0.2, 120.0, 10, VOWEL_AMPLITUDE);
   appendNoise(twoVowels, 0.06, 0.0);
-  appendVoiced(twoVowels, 0.3, 150.0, 10, VOWEL_AMPLITUDE);
-  appendNoise(twoVowels, 0.1, 0.0);
+  appendVowelAndPause(twoVowels);
   cases.push_back({"StartInTheVowelBefore", twoVowels, 0.26, -90.0, false, true});
   cases.push_back({"StartInTheClosure", twoVowels, 0.26, -30.0, true, true});
 
   std::vector<float> afterSilence;
   appendNoise(afterSilence, 0.2, 0.0);
-  appendVoiced(afterSilence, 0.3, 150.0, 10, VOWEL_AMPLITUDE);
-  appendNoise(afterSilence, 0.1, 0.0);
+  appendVowelAndPause(afterSilence);
   // Far into a vowel after a pause, where the search can settle in a
   // diphthong's second half.
   cases.push_back({"StartFarInAfterSilence", afterSilence, 0.2, 60.0, false, true});
@@ -220,16 +225,14 @@ std::vector<RecommendedCase> recommendedCases() {
                                  periodSamples / pulseSamples);
   burst.insert(burst.end(), static_cast<std::size_t>(pulseSamples), static_cast<float>(pulse));
   appendNoise(burst, 0.2 - static_cast<double>(burst.size()) / RATE, 0.0);
-  appendVoiced(burst, 0.3, 150.0, 10, VOWEL_AMPLITUDE);
-  appendNoise(burst, 0.1, 0.0);
+  appendVowelAndPause(burst);
   cases.push_back({"BurstBeforeTheVowel", burst, 0.2, -5.0, true, true});
 
   // A stop's closure with a faint hum of voicing, some 30 dB below the vowel.
   std::vector<float> hum;
   appendNoise(hum, 0.1, 0.0);
   appendVoiced(hum, 0.1, 150.0, 3, 150.0);
-  appendVoiced(hum, 0.3, 150.0, 10, VOWEL_AMPLITUDE);
-  appendNoise(hum, 0.1, 0.0);
+  appendVowelAndPause(hum);
   cases.push_back({"FaintHumBeforeTheVowel", hum, 0.2, 10.0, false, true});
 
   // Aspiration about 10.5 dB below the vowel under 1 kHz (its 32-sample
@@ -238,16 +241,14 @@ std::vector<RecommendedCase> recommendedCases() {
   std::vector<float> aspiration;
   appendNoise(aspiration, 0.1, 0.0);
   appendNoise(aspiration, 0.1, 13000.0);
-  appendVoiced(aspiration, 0.3, 150.0, 10, VOWEL_AMPLITUDE);
-  appendNoise(aspiration, 0.1, 0.0);
+  appendVowelAndPause(aspiration);
   cases.push_back({"LoudAspirationBeforeTheVowel", aspiration, 0.2, 10.0, false, true});
 
   // A duller voiced consonant before the vowel still keeps the start.
   std::vector<float> consonant;
   appendNoise(consonant, 0.1, 0.0);
   appendVoiced(consonant, 0.08, 150.0, 3, 2000.0);
-  appendVoiced(consonant, 0.3, 150.0, 10, VOWEL_AMPLITUDE);
-  appendNoise(consonant, 0.1, 0.0);
+  appendVowelAndPause(consonant);
   cases.push_back({"VoicedConsonantThenVowel", consonant, 0.18, 0.0, false, false});
   return cases;
 }
