@@ -29,11 +29,18 @@ def edit(path, old, new):
         file.write(text.replace(old, new, 1))
 
 
+def swap(facts, old, new):
+    if old not in facts:
+        raise AssertionError(f"the build facts lack the case's line: {old!r}")
+    return facts.replace(old, new, 1)
+
+
 def append(path, text):
     with open(path, "a", encoding="utf-8") as file:
         file.write(text)
 
 
+IMAGE = "layer vowelstart_image image vowelstart_core\n"
 COMMON_DSP = ("| `vowelstart_common` | `common/` | |\n"
               "| `vowelstart_dsp` | `tools/dsp/` | `vowelstart_common` |\n")
 
@@ -43,12 +50,10 @@ CASES = [
      lambda tree, facts: facts + "layer vowelstart_chain features/chain vowelstart_core\n",
      DOC_TESTED, "layer vowelstart_chain (features/chain) is built but not listed"),
     ("a layer that links one more",
-     lambda tree, facts: facts.replace("layer vowelstart_image image vowelstart_core",
-                                       "layer vowelstart_image image vowelstart_core,vowelstart_cli"),
-     DOC_TESTED, "layer vowelstart_image links vowelstart_cli, vowelstart_core, not vowelstart_core"),
+     lambda tree, facts: swap(facts, IMAGE, IMAGE.replace("_core", "_core,vowelstart_cli")),
+     DOC_TESTED, "vowelstart_image links vowelstart_cli, vowelstart_core, not vowelstart_core"),
     ("a layer dropped from the build",
-     lambda tree, facts: "".join(line for line in facts.splitlines(keepends=True)
-                                 if not line.startswith("layer vowelstart_refine ")),
+     lambda tree, facts: swap(facts, "layer vowelstart_refine refine \n", ""),
      DOC_TESTED, "layer vowelstart_refine is listed but not built"),
     ("a layer listed above one it links",
      lambda tree, facts: (edit(os.path.join(tree, build_prose_test.DEVELOPMENT), COMMON_DSP,
@@ -56,7 +61,7 @@ CASES = [
                           facts)[-1],
      DOC_TESTED, "layer vowelstart_dsp is listed before vowelstart_common, which it links"),
     ("a target that loses -Wconversion",
-     lambda tree, facts: facts.replace("conversion vowelstart_corpus\n", ""),
+     lambda tree, facts: swap(facts, "conversion vowelstart_corpus\n", ""),
      DOC_TESTED, "-Wconversion target vowelstart_corpus is listed but does not exist"),
     ("a target that gains -Wconversion",
      lambda tree, facts: facts + "conversion vowelstart_dsp\n",

@@ -151,10 +151,11 @@ def check(source, facts_text, doc_tested):
     if "layers" in blocks:
         found += check_layers(blocks["layers"], layers)
     if "conversion" in blocks:
-        found += check_names("-Wconversion target", set(NAME.findall(" ".join(blocks["conversion"]))),
-                             conversion)
+        named = set(NAME.findall(" ".join(blocks["conversion"])))
+        found += check_names("-Wconversion target", named, conversion)
     if "presets" in blocks:
-        configure = {preset["name"] for preset in presets["configurePresets"] if not preset.get("hidden")}
+        configure = {preset["name"] for preset in presets["configurePresets"]
+                     if not preset.get("hidden")}
         found += check_names("preset", bullet_names(blocks["presets"]), configure)
     if "labels" in blocks:
         found += check_names("test label", bullet_names(blocks["labels"]), test_labels(source))
