@@ -14,7 +14,8 @@ them; each is compared with what the build says:
 
 and every `cmake --preset`, `cmake --build --preset`, `cmake --workflow
 --preset` and `ctest --preset` the documentation shows must name a preset of
-that kind. Last, the files given must be those that hold doc-test markers.
+that kind, and every relative link must lead to a file of the tree. Last,
+the files given must be those that hold doc-test markers.
 
 Usage: build_prose_test.py SOURCE_DIR FACTS_FILE DOC_TESTED_FILES(comma-separated)
 """
@@ -28,6 +29,7 @@ MARKER = re.compile(r"^<!-- build-facts: (\w+) -->$")
 DOC_TEST_MARKER = re.compile(r"^<!-- doc-test: (run in repo|run in scratch|output) -->$", re.M)
 NAME = re.compile(r"`([^`]+)`")
 PRESET_USE = re.compile(r"\b(cmake --build|cmake --workflow|cmake|ctest) --preset[ =]([\w-]+)")
+LINK = re.compile(r"\]\(([^)#\s]+)(#[^)]*)?\)")
 PRESET_KIND = {"cmake": "configurePresets", "cmake --build": "buildPresets",
                "cmake --workflow": "workflowPresets", "ctest": "testPresets"}
 
@@ -128,6 +130,17 @@ def check_preset_uses(name, text, presets):
     return problems
 
 
+def check_links(source, name, text):
+    problems = []
+    for match in LINK.finditer(text):
+        target = match.group(1)
+        if re.match(r"[a-z]+:", target):
+            continue
+        if not os.path.exists(os.path.join(source, os.path.dirname(name), target)):
+            problems.append(f"{name}: the link to {target} leads to no file")
+    return problems
+
+
 def documentation(source):
     """Relative paths of the Markdown files users read."""
     found = ["README.md"] if os.path.exists(os.path.join(source, "README.md")) else []
@@ -165,6 +178,7 @@ def check(source, facts_text, doc_tested):
         with open(os.path.join(source, name), encoding="utf-8") as file:
             text = file.read()
         problems += check_preset_uses(name, text, presets)
+        problems += check_links(source, name, text)
         if DOC_TEST_MARKER.search(text):
             marked.add(name)
     problems += [f"tests/docs/CMakeLists.txt: {problem}"
