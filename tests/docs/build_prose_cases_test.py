@@ -82,11 +82,28 @@ CASES = [
      lambda tree, facts: (os.rename(os.path.join(tree, "docs", "praat.md"),
                                     os.path.join(tree, "docs", "plugin.md")), facts)[-1],
      DOC_TESTED, "README.md: the link to docs/praat.md leads to no file"),
+    ("a script renamed under its documentation",
+     lambda tree, facts: (append(os.path.join(tree, "docs", "development.md"),
+                                 "\nRun `scripts/make-seeds.sh` first.\n"), facts)[-1],
+     DOC_TESTED, "docs/development.md: scripts/make-seeds.sh is not in the tree"),
     ("a doc-tested file left out of the list",
      lambda tree, facts: facts,
      [name for name in DOC_TESTED if name != "docs/report.md"],
      "doc-tested file docs/report.md is not listed"),
 ]
+
+
+def copy_tree(tree):
+    """The files a case may change, copied; the rest of the tree linked."""
+    for entry in os.listdir(SOURCE):
+        if entry in ("build", ".git"):
+            continue
+        if entry in ("CMakePresets.json", "README.md"):
+            shutil.copy(os.path.join(SOURCE, entry), tree)
+        elif entry in ("docs", "examples", "tests"):
+            shutil.copytree(os.path.join(SOURCE, entry), os.path.join(tree, entry))
+        else:
+            os.symlink(os.path.join(SOURCE, entry), os.path.join(tree, entry))
 
 
 class StaleProse(unittest.TestCase):
@@ -99,11 +116,9 @@ class StaleProse(unittest.TestCase):
             facts = file.read()
         for name, change, doc_tested, expected in CASES:
             with self.subTest(name), tempfile.TemporaryDirectory() as tree:
-                shutil.copy(os.path.join(SOURCE, "CMakePresets.json"), tree)
-                shutil.copy(os.path.join(SOURCE, "README.md"), tree)
-                for folder in ("docs", "examples", "tests"):
-                    shutil.copytree(os.path.join(SOURCE, folder), os.path.join(tree, folder),
-                                    ignore=shutil.ignore_patterns("*.wav", "*.flac", "*.png"))
+                copy_tree(tree)
+                self.assertEqual(build_prose_test.check(tree, facts, DOC_TESTED), [],
+                                 "the copy before the change")
                 changed = change(tree, facts)
                 problems = build_prose_test.check(tree, changed, doc_tested)
                 self.assertTrue(any(expected in problem for problem in problems),

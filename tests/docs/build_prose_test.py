@@ -14,8 +14,9 @@ them; each is compared with what the build says:
 
 and every `cmake --preset`, `cmake --build --preset`, `cmake --workflow
 --preset` and `ctest --preset` the documentation shows must name a preset of
-that kind, and every relative link must lead to a file of the tree. Last,
-the files given must be those that hold doc-test markers.
+that kind, every relative link must lead to a file of the tree, and so must
+every path of the tree written as code (`bench/accuracy.py`, `tests/tools/`).
+Last, the files given must be those that hold doc-test markers.
 
 Usage: build_prose_test.py SOURCE_DIR FACTS_FILE DOC_TESTED_FILES(comma-separated)
 """
@@ -141,6 +142,24 @@ def check_links(source, name, text):
     return problems
 
 
+def check_paths(source, name, text):
+    """A file (its last part has an extension) or a folder (it ends in /) named
+    in code from one of the tree's top folders; patterns and placeholders are
+    passed over."""
+    tops = {entry for entry in os.listdir(source)
+            if os.path.isdir(os.path.join(source, entry)) and entry not in ("build", ".git")}
+    problems = []
+    for match in NAME.finditer(text):
+        path = match.group(1)
+        if (" " in path or "/" not in path or path.split("/")[0] not in tops
+                or re.search(r"[<>*{}$]", path)):
+            continue
+        if (path.endswith("/") or "." in path.split("/")[-1]) and \
+                not os.path.exists(os.path.join(source, path)):
+            problems.append(f"{name}: {path} is not in the tree")
+    return problems
+
+
 def documentation(source):
     """Relative paths of the Markdown files users read."""
     found = ["README.md"] if os.path.exists(os.path.join(source, "README.md")) else []
@@ -179,6 +198,7 @@ def check(source, facts_text, doc_tested):
             text = file.read()
         problems += check_preset_uses(name, text, presets)
         problems += check_links(source, name, text)
+        problems += check_paths(source, name, text)
         if DOC_TEST_MARKER.search(text):
             marked.add(name)
     problems += [f"tests/docs/CMakeLists.txt: {problem}"
