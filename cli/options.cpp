@@ -74,6 +74,55 @@ std::string readAs(const std::string& what, const std::string& text, const std::
   return what + " '" + text + "' read as " + value;
 }
 
+// Whether the option takes the next argument as its value. Only the letter
+// counts (and for s the digit after it): -l512 is -l with its value still in
+// the next argument. --channel stands beside the letters, spelt out whole.
+bool takesValue(const std::string& option) {
+  if (option == kChannelOption) return true;
+  const char letter = option.size() > 1 ? option[1] : '\0';
+  const char digit = option.size() > 2 ? option[2] : '\0';
+  return letter == 'd' || letter == 'l' || letter == 'm' || letter == 'p' || letter == 't' ||
+         (letter == 's' && (digit == '1' || digit == '2'));
+}
+
+// The option's field set from its value, with a warning when the value is
+// not wholly a number.
+void setValue(const std::string& option, const std::string& value, CommandLine& commandLine) {
+  Analysis& analysis = commandLine.settings.analysis;
+  const auto integer = [&](const std::string& what, int& field) {
+    field = toInt(value);
+    if (!isWhollyInteger(value))
+      commandLine.numberWarnings.push_back(readAs(what, value, std::to_string(field)));
+  };
+  if (option == kChannelOption) return integer("--channel value", analysis.features.channel);
+  const char letter = option[1];
+  const char digit = option.size() > 2 ? option[2] : '\0';
+  const std::string what =
+      (letter == 's' ? std::string("-s") + digit : std::string("-") + letter) + " value";
+  switch (letter) {
+    case 'd':
+      commandLine.settings.toolDir = value;
+      break;
+    case 'l':
+      integer(what, analysis.features.frameLength);
+      break;
+    case 'm':
+      integer(what, analysis.features.mfccDim);
+      break;
+    case 'p':
+      integer(what, analysis.features.framePeriod);
+      break;
+    case 't':
+      analysis.search.thresholdCoef = toFloat(value);
+      if (!isWhollyReal(value))
+        commandLine.numberWarnings.push_back(
+            readAs(what, value, shortest(analysis.search.thresholdCoef)));
+      break;
+    default:
+      integer(what, digit == '1' ? analysis.search.searchRange1 : analysis.search.searchRange2);
+  }
+}
+
 }  // namespace
 
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
@@ -85,71 +134,24 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
   std::size_t current = 1;
   while (current < count && !args[current].empty() && args[current][0] == '-') {
     const std::string& option = args[current];
-    // Only the letter counts (and for s the digit after it): -gray is -g and
-    // -l512 is -l with its value still in the next argument.
+    if (takesValue(option)) {
+      if (current + 1 >= count) return parsed;
+      setValue(option, args[current + 1], parsed.commandLine);
+      current += 2;
+      continue;
+    }
+    // Only the letter counts: -gray is -g.
     const char letter = option.size() > 1 ? option[1] : '\0';
-    const char digit = option.size() > 2 ? option[2] : '\0';
-    const bool takesValue = letter == 'd' || letter == 'l' || letter == 'm' || letter == 'p' ||
-                            letter == 't' || (letter == 's' && (digit == '1' || digit == '2'));
-    if (option == kChannelOption) {
-      // Beside the letters, and spelt out whole: "--c" is no channel.
-      if (current + 1 >= count) return parsed;
-      const std::string& value = args[current + 1];
-      settings.features.channel = toInt(value);
-      if (!isWhollyInteger(value))
-        parsed.commandLine.numberWarnings.push_back(
-            readAs("--channel value", value, std::to_string(settings.features.channel)));
-      current += 2;
-    } else if (option == kRecommendedOption) {
-      settings.features.frameLength = kRecommendedFrameLength;
-      settings.search.thresholdCoef = kRecommendedThresholdCoef;
-      settings.refineStarts = true;
-      settings.refinement = Refinement::recommended;
-      ++current;
-    } else if (takesValue) {
-      if (current + 1 >= count) return parsed;
-      const std::string& value = args[current + 1];
-      const std::string what = letter == 's' ? std::string("-s") + digit + " value"
-                                             : std::string("-") + letter + " value";
-      const auto integer = [&](int& field) {
-        field = toInt(value);
-        if (!isWhollyInteger(value))
-          parsed.commandLine.numberWarnings.push_back(readAs(what, value, std::to_string(field)));
-      };
-      switch (letter) {
-        case 'd':
-          settings.toolDir = value;
-          break;
-        case 'l':
-          integer(settings.features.frameLength);
-          break;
-        case 'm':
-          integer(settings.features.mfccDim);
-          break;
-        case 'p':
-          integer(settings.features.framePeriod);
-          break;
-        case 't':
-          settings.search.thresholdCoef = toFloat(value);
-          if (!isWhollyReal(value))
-            parsed.commandLine.numberWarnings.push_back(
-                readAs(what, value, shortest(settings.search.thresholdCoef)));
-          break;
-        default:
-          integer(digit == '1' ? settings.search.searchRange1 : settings.search.searchRange2);
-      }
-      current += 2;
+    if (option == kRecommendedOption) {
+      settings.analysis.useRecommended();
     } else if (letter == 'g') {
       settings.ppmOutput = true;
-      ++current;
     } else if (letter == 'r') {
-      settings.refineStarts = true;
-      ++current;
-    } else if (letter == 's') {
-      ++current;  // -s without 1 or 2 takes no value and does nothing
-    } else {
+      settings.analysis.refineStarts();
+    } else if (letter != 's') {  // -s without 1 or 2 takes no value and does nothing
       return parsed;
     }
+    ++current;
   }
   if (current >= count) return parsed;
 
@@ -160,8 +162,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
 }
 
 void writeUsage(std::FILE* out, const std::string& programName, const Settings& settings) {
-  const FeatureParams& features = settings.features;
-  const SearchParams& search = settings.search;
+  const FeatureParams& features = settings.analysis.features;
+  const SearchParams& search = settings.analysis.search;
   std::fprintf(out, "usage: %s [option] wavFile p1 [p2...]\n\n", programName.c_str());
   std::fprintf(out, "[option]\n");
   std::fprintf(out, "  -l frame length (unit: sample, default=%d, specify 2**i)\n",
@@ -205,9 +207,8 @@ void writeHelp(std::FILE* out, const std::string& programName) {
 }
 
 std::optional<std::string> checkSettings(const Settings& settings) {
-  std::optional<std::string> problem = settings.features.problem();
-  if (!problem) problem = settings.search.problem();
-  if (problem) return "checkSettings(): " + *problem;
+  if (const std::optional<std::string> problem = settings.analysis.problem())
+    return "checkSettings(): " + *problem;
   return std::nullopt;
 }
 
@@ -222,7 +223,8 @@ TimePoints convertTimePoints(const std::vector<std::string>& texts, const Settin
       points.problem = "convertTimePoints(): time point '" + text + "' is not a finite number";
       return points;
     }
-    if (!pointFrameFits(seconds, settings.features.framePeriod, settings.search.searchRange1)) {
+    if (!pointFrameFits(seconds, settings.analysis.features.framePeriod,
+                        settings.analysis.search.searchRange1)) {
       points.problem = "convertTimePoints(): time point '" + text +
                        "' lies too far from the recording: its frame and search range "
                        "do not fit in 32 bits";

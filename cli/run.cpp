@@ -92,7 +92,7 @@ MFCCFrames makeFeatures(const CommandLine& commandLine) {
   {
     const TerminationWatch watch;
     try {
-      return featuresFromChain(commandLine.wavFile, settings.features, toolDir, &watch);
+      return featuresFromChain(commandLine.wavFile, settings.analysis.features, toolDir, &watch);
     } catch (const Interrupted& interrupted) {
       interruption = interrupted.signal();
     }
@@ -128,12 +128,11 @@ SearchResult searchEveryPoint(const CommandLine& commandLine, const TimePoints& 
   const Settings& settings = commandLine.settings;
   const double recordingSec = frameToSeconds(frames.frameCount, frames.framePeriod);
   std::optional<StartRefiner> refiner;
-  if (settings.refineStarts && !settings.ppmOutput)
-    refiner.emplace(commandLine.wavFile, points.seconds, settings.features, settings.search,
-                    settings.refinement);
+  if (settings.analysis.refinement && !settings.ppmOutput)
+    refiner.emplace(commandLine.wavFile, points.seconds, settings.analysis);
   SearchResult last;
   for (std::size_t i = 0; i < points.seconds.size(); ++i) {
-    last = findVowelStart(points.seconds[i], frames, settings.search, scratch);
+    last = findVowelStart(points.seconds[i], frames, settings.analysis.search, scratch);
     const double startSec =
         refiner ? refiner->refine(last.startSec, points.seconds[i]) : last.startSec;
     if (!settings.ppmOutput && std::printf("%f\n", startSec) < 0) failWrite(errno);

@@ -33,13 +33,6 @@ struct SearchParams {
   std::optional<std::string> problem() const;
 };
 
-// --recommended: the frame length and threshold that, with the start moved
-// to where voicing begins by the recommended refinement, came closest on the
-// labelled corpora of every language we measured (docs/accuracy.md); later
-// options still override them.
-inline constexpr int kRecommendedFrameLength = 1024;
-inline constexpr float kRecommendedThresholdCoef = 0.6f;
-
 // Which refinement moves the found starts when they are refined: -r's, or
 // --recommended's, which also moves starts found in the vowel before and
 // looks further back (refine/refine_onset.h).

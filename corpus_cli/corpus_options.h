@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/parameters.h"
+#include "core/analysis.h"
 #include "corpus/points.h"
 
 namespace vowelstart {
@@ -33,9 +33,7 @@ struct CorpusOptions {
   std::optional<std::string> textgrid;
   std::string vowels = "arpabet,ipa";     // --vowels, as given
   corpus::PointChoice choice;             // --tier, --point-tier, --at, --vowels
-  FeatureParams features;                 // -l, -p, -m
-  SearchParams search;                    // -t, -s1, -s2
-  bool refine = false;                    // -r: starts after unvoiced stretches refined
+  Analysis analysis;                      // -l, -p, -m, --channel, -t, -s1, -s2, -r, --recommended
   std::optional<std::string> toolDir;     // -d: the external chain's tools
   std::optional<std::string> output;      // -o: the table; standard output without it
   std::optional<std::string> textgrids;   // --textgrids: the copies' folder
@@ -44,8 +42,6 @@ struct CorpusOptions {
   unsigned jobs = 0;                      // -j; 0: every processor this process may use
   Shard shard;                            // --shard
   ProgressMode progress = ProgressMode::automatic;
-  // With refine: --recommended's refinement, or -r's.
-  Refinement refinement = Refinement::standard;
   // --join: the paths are tables of shards, joined into the whole run's.
   bool join = false;
   // --count: only the number of recordings the run would measure, printed.

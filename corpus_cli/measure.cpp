@@ -43,20 +43,16 @@ std::string onsetText(double startSec) {
   return text;
 }
 
-Measurer::Measurer(const FeatureParams& features, const SearchParams& search, bool refine,
-                   Refinement refinement, std::optional<std::string> toolDir,
+Measurer::Measurer(const Analysis& analysis, std::optional<std::string> toolDir,
                    const TerminationWatch* watch, PartsRunner* runner)
-    : features_(features),
-      search_(search),
-      refine_(refine),
-      refinement_(refinement),
+    : analysis_(analysis),
       toolDir_(std::move(toolDir)),
       watch_(watch),
       runner_(runner),
-      inProcess_(features) {}
+      inProcess_(analysis.features) {}
 
 MFCCFrames Measurer::makeFrames(const std::string& wavFile) {
-  if (toolDir_) return featuresFromChain(wavFile, features_, *toolDir_, watch_);
+  if (toolDir_) return featuresFromChain(wavFile, analysis_.features, *toolDir_, watch_);
   if (runner_ && runner_->workers() > 1) {
     const std::optional<std::int64_t> count = inProcess_.frameCount(wavFile);
     if (count && *count >= kFramesWorthSharing) return makeFramesInParts(wavFile, *count);
@@ -68,7 +64,7 @@ MFCCFrames Measurer::makeFrames(const std::string& wavFile) {
 // same bits as one pass.
 MFCCFrames Measurer::makeFramesInParts(const std::string& wavFile, std::int64_t frameCount) {
   if (frameCount > INT32_MAX) throw RunFailure(wavFile + ": too many frames");
-  const auto frameSize = static_cast<std::size_t>(features_.mfccDim);
+  const auto frameSize = static_cast<std::size_t>(analysis_.features.mfccDim);
   auto table =
       std::make_shared<std::vector<float>>(static_cast<std::size_t>(frameCount) * frameSize);
   const std::int64_t parts = runner_->workers();
@@ -84,8 +80,8 @@ MFCCFrames Measurer::makeFramesInParts(const std::string& wavFile, std::int64_t 
   runner_->runAll(std::move(work), *this);
   MFCCFrames frames;
   frames.frameCount = static_cast<std::int32_t>(frameCount);
-  frames.mfccDim = features_.mfccDim;
-  frames.framePeriod = features_.framePeriod;
+  frames.mfccDim = analysis_.features.mfccDim;
+  frames.framePeriod = analysis_.features.framePeriod;
   if (frameCount > 0) frames.values = std::shared_ptr<const float>(table, table->data());
   return frames;
 }
@@ -100,12 +96,12 @@ std::vector<std::optional<MeasuredStart>> Measurer::measure(corpus::RecordingRow
   std::optional<StartRefiner> refiner;
   try {
     frames = makeFrames(recording.wav);
-    if (refine_) {
+    if (analysis_.refinement) {
       std::vector<double> points;
       for (const VowelRow& row : recording.rows) {
         if (row.status == RowStatus::Pending) points.push_back(*row.point);
       }
-      refiner.emplace(recording.wav, points, features_, search_, refinement_);
+      refiner.emplace(recording.wav, points, analysis_);
     }
   } catch (const RunFailure& failure) {
     for (VowelRow& row : recording.rows) {
@@ -142,7 +138,7 @@ std::optional<MeasuredStart> Measurer::measureRow(const MFCCFrames& frames, Vowe
                                                   const StartRefiner* refiner) {
   const double pointSec = *row.point;
   const std::string point = "point " + corpus::formatNumber(pointSec) + " s";
-  if (!pointFrameFits(pointSec, frames.framePeriod, search_.searchRange1)) {
+  if (!pointFrameFits(pointSec, frames.framePeriod, analysis_.search.searchRange1)) {
     fail(row, point + " lies too far from the recording: its frame and search range do not " +
                   "fit in 32 bits");
     return std::nullopt;
@@ -157,7 +153,7 @@ std::optional<MeasuredStart> Measurer::measureRow(const MFCCFrames& frames, Vowe
     fail(row, point + " lies beyond the end of the recording" + length);
     return std::nullopt;
   }
-  const SearchResult result = findVowelStart(pointSec, frames, search_, scratch_);
+  const SearchResult result = findVowelStart(pointSec, frames, analysis_.search, scratch_);
   if (result.range1.empty() || result.range2.empty()) {
     fail(row, point + " finds no frame of the recording" + length + " in its search range");
     return std::nullopt;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/analysis.h"
 #include "core/find_vowel_start.h"
 #include "core/mfcc_frames.h"
-#include "core/parameters.h"
 #include "corpus/points.h"
 #include "features/in_process.h"
 #include "features/termination.h"
@@ -47,9 +47,8 @@ class Measurer {
   // parameters at all (a frame length the tools refuse, say). With a
   // runner, a long recording's frames are made in parts, and many points
   // are searched in parts, by all the workers.
-  Measurer(const FeatureParams& features, const SearchParams& search, bool refine,
-           Refinement refinement, std::optional<std::string> toolDir, const TerminationWatch* watch,
-           PartsRunner* runner = nullptr);
+  Measurer(const Analysis& analysis, std::optional<std::string> toolDir,
+           const TerminationWatch* watch, PartsRunner* runner = nullptr);
 
   // Fills every pending row of `recording` with its onset, the text
   // vowelstart prints for that point ("%f" of the start in seconds, with -r
@@ -66,10 +65,7 @@ class Measurer {
   std::optional<MeasuredStart> measureRow(const MFCCFrames& frames, corpus::VowelRow& row,
                                           const StartRefiner* refiner);
 
-  FeatureParams features_;
-  SearchParams search_;
-  bool refine_;
-  Refinement refinement_;
+  Analysis analysis_;
   std::optional<std::string> toolDir_;
   const TerminationWatch* watch_;
   PartsRunner* runner_;

@@ -136,8 +136,9 @@ std::string reportCard(const corpus::VowelRow& row, const std::optional<Measured
 }
 
 std::string reportCards(const corpus::RecordingRows& recording,
-                        std::span<const std::optional<MeasuredStart>> starts, bool refined,
-                        int channel) {
+                        std::span<const std::optional<MeasuredStart>> starts,
+                        const Analysis& analysis) {
+  const bool refined = analysis.refinement.has_value();
   std::string out;
   for (std::size_t i = 0; i < recording.rows.size(); ++i) {
     const corpus::VowelRow& row = recording.rows[i];
@@ -148,7 +149,7 @@ std::string reportCards(const corpus::RecordingRows& recording,
     }
     try {
       const ReportPicture picture =
-          reportPicture(recording.wav, reportFirstSec(start->startSec), channel);
+          reportPicture(recording.wav, reportFirstSec(start->startSec), analysis.features.channel);
       out += reportCard(row, start, refined, &picture);
     } catch (const RunFailure& failure) {
       out += reportCard(row, start, refined, nullptr, std::string("no picture: ") + failure.what());

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/analysis.h"
 #include "corpus/points.h"
 #include "corpus_cli/measure.h"
 #include "features/report_picture.h"
@@ -36,9 +37,10 @@ std::string reportCard(const corpus::VowelRow& row, const std::optional<Measured
 std::string reportPageHead();
 std::string reportPageTail();
 
-// The cards of one recording's rows: their pictures read from its file.
+// The cards of one recording's rows: their pictures read from its file, of
+// the analysis's channel; a refined start's card shows where it was found.
 std::string reportCards(const corpus::RecordingRows& recording,
-                        std::span<const std::optional<MeasuredStart>> starts, bool refined,
-                        int channel = 1);
+                        std::span<const std::optional<MeasuredStart>> starts,
+                        const Analysis& analysis);
 
 }  // namespace vowelstart

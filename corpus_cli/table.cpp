@@ -1,7 +1,11 @@
 #include "corpus_cli/table.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "corpus/csv.h"
 #include "corpus/number.h"
+#include "corpus_cli/refused.h"
 
 namespace vowelstart {
 namespace {
@@ -41,6 +45,54 @@ std::string tableRecord(const corpus::VowelRow& row) {
       row.message};
   fields.insert(fields.end(), row.extra.begin(), row.extra.end());
   return corpus::csvRecord(fields);
+}
+
+TableWriter::TableWriter(std::optional<std::string> path, bool outputWasClosed,
+                         std::vector<std::string> extraColumns)
+    : path_(std::move(path)),
+      name_(path_ ? *path_ : "standard output"),
+      extraColumns_(std::move(extraColumns)) {
+  if (!path_) {
+    file_ = stdout;
+    if (outputWasClosed) error_ = EBADF;
+  }
+}
+
+TableWriter::~TableWriter() {
+  if (owned_ && file_) std::fclose(file_);
+}
+
+void TableWriter::open() {
+  if (!path_ || owned_) return;
+  file_ = std::fopen(path_->c_str(), "wb");
+  if (!file_) throw Refused{"cannot create " + name_ + ": " + std::strerror(errno), 1};
+  owned_ = true;
+}
+
+void TableWriter::prepare() {
+  open();
+  append(tableHeader(extraColumns_));
+}
+
+void TableWriter::write(const RecordingResult& result) {
+  for (const corpus::VowelRow& row : result.rows.rows) append(tableRecord(row));
+}
+
+bool TableWriter::append(const std::string& text) {
+  if (error_ == 0 && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+    error_ = errno != 0 ? errno : EIO;
+  return error_ == 0;
+}
+
+std::optional<std::string> TableWriter::finish(bool /*whole*/) {
+  if (file_) {
+    if (error_ == 0 && std::fflush(file_) != 0) error_ = errno;
+    if (error_ == 0 && std::ferror(file_)) error_ = EIO;
+    if (std::fclose(file_) != 0 && error_ == 0) error_ = errno;
+    file_ = nullptr;
+  }
+  if (error_ == 0) return std::nullopt;
+  return "cannot write the table to " + name_ + ": " + std::strerror(error_);
 }
 
 }  // namespace vowelstart

@@ -50,13 +50,12 @@ RefineParameters parametersOf(Refinement refinement) {
 }  // namespace
 
 StartRefiner::StartRefiner(const std::string& wavFile, const std::vector<double>& pointsSec,
-                           const FeatureParams& features, const SearchParams& search,
-                           Refinement refinement)
-    : refinement_(refinement) {
-  const RefineParameters parameters = parametersOf(refinement);
+                           const Analysis& analysis)
+    : refinement_(analysis.refinement.value_or(Refinement::standard)) {
+  const RefineParameters parameters = parametersOf(refinement_);
   std::vector<Range> ranges;
   for (double pointSec : pointsSec)
-    ranges.push_back(neededBy(pointSec, features, search, parameters));
+    ranges.push_back(neededBy(pointSec, analysis.features, analysis.search, parameters));
   ranges = merged(std::move(ranges));
   for (const Range& range : ranges) stretches_.push_back({range.first, {}});
 
@@ -67,7 +66,7 @@ StartRefiner::StartRefiner(const std::string& wavFile, const std::vector<double>
   };
   std::optional<wav::WavInput> input;
   try {
-    input.emplace(wavFile, features.channel);
+    input.emplace(wavFile, analysis.features.channel);
   } catch (const dsp::ToolError& refused) {
     throw fail(refused.what());
   }

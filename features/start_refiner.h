@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/parameters.h"
+#include "core/analysis.h"
 
 namespace vowelstart {
 
@@ -17,9 +17,9 @@ class StartRefiner {
   // can need (each point's wide search range and the refinement's margins),
   // so that refining can no longer fail once results are printed. Throws
   // RunFailure when the recording cannot be read.
+  // The analysis's refinement (the standard one when it names none).
   StartRefiner(const std::string& wavFile, const std::vector<double>& pointsSec,
-               const FeatureParams& features, const SearchParams& search,
-               Refinement refinement = Refinement::standard);
+               const Analysis& analysis);
 
   // The refined start for a start found from a point given to the constructor.
   double refine(double startSec, double pointSec) const;

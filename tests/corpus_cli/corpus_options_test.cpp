@@ -28,12 +28,12 @@ TEST(CorpusOptions, ReadsEveryOption) {
                                             "a",           "--",       "-b.wav"});
   ASSERT_EQ(parsed.problem, std::nullopt);
   const CorpusOptions& o = parsed.options;
-  EXPECT_EQ(o.features.frameLength, 1024);
-  EXPECT_EQ(o.features.framePeriod, 128);
-  EXPECT_EQ(o.features.mfccDim, 12);
-  EXPECT_EQ(o.search.thresholdCoef, 0.6f);
-  EXPECT_EQ(o.search.searchRange1, 50);
-  EXPECT_EQ(o.search.searchRange2, 5);
+  EXPECT_EQ(o.analysis.features.frameLength, 1024);
+  EXPECT_EQ(o.analysis.features.framePeriod, 128);
+  EXPECT_EQ(o.analysis.features.mfccDim, 12);
+  EXPECT_EQ(o.analysis.search.thresholdCoef, 0.6f);
+  EXPECT_EQ(o.analysis.search.searchRange1, 50);
+  EXPECT_EQ(o.analysis.search.searchRange2, 5);
   EXPECT_EQ(o.toolDir, "tools");
   EXPECT_EQ(o.output, "out.csv");
   EXPECT_EQ(o.jobs, 3u);
@@ -55,8 +55,8 @@ TEST(CorpusOptions, DefaultsAreVowelstartsAndThePhonesTier) {
   const ParsedCorpusOptions parsed = parse({"corpus"});
   ASSERT_EQ(parsed.problem, std::nullopt);
   const CorpusOptions& o = parsed.options;
-  EXPECT_EQ(o.features.frameLength, FeatureParams{}.frameLength);
-  EXPECT_EQ(o.search.thresholdCoef, SearchParams{}.thresholdCoef);
+  EXPECT_EQ(o.analysis.features.frameLength, FeatureParams{}.frameLength);
+  EXPECT_EQ(o.analysis.search.thresholdCoef, SearchParams{}.thresholdCoef);
   EXPECT_EQ(o.choice.tier, "phones");
   EXPECT_EQ(o.choice.at, 0.5);
   EXPECT_TRUE(o.choice.vowels.matches("AA1") && o.choice.vowels.matches("ɑː"));
@@ -68,16 +68,15 @@ TEST(CorpusOptions, DefaultsAreVowelstartsAndThePhonesTier) {
 
 TEST(CorpusOptions, RecommendedIsVowelstartsAndLaterOptionsOverrideIt) {
   CorpusOptions o = parse({"--recommended", "a"}).options;
-  EXPECT_TRUE(o.refine);
-  EXPECT_EQ(o.refinement, Refinement::recommended);
-  EXPECT_EQ(o.features.frameLength, 1024);
-  EXPECT_EQ(o.search.thresholdCoef, 0.6f);
-  o = parse({"--recommended", "-l", "2048", "a"}).options;
-  EXPECT_TRUE(o.refine);
-  EXPECT_EQ(o.refinement, Refinement::recommended);
-  EXPECT_EQ(parse({"-r", "a"}).options.refinement, Refinement::standard);
-  EXPECT_EQ(o.features.frameLength, 2048);
-  EXPECT_EQ(o.search.thresholdCoef, 0.6f);
+  EXPECT_EQ(o.analysis.refinement, Refinement::recommended);
+  EXPECT_EQ(o.analysis.features.frameLength, 1024);
+  EXPECT_EQ(o.analysis.search.thresholdCoef, 0.6f);
+  o = parse({"--recommended", "-l", "2048", "-r", "a"}).options;
+  EXPECT_EQ(o.analysis.refinement, Refinement::recommended);
+  EXPECT_EQ(parse({"-r", "a"}).options.analysis.refinement, Refinement::standard);
+  EXPECT_EQ(parse({"a"}).options.analysis.refinement, std::nullopt);
+  EXPECT_EQ(o.analysis.features.frameLength, 2048);
+  EXPECT_EQ(o.analysis.search.thresholdCoef, 0.6f);
 }
 
 struct Refusal {
@@ -95,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLines, CorpusOptionsRefusal,
     ::testing::Values(
         Refusal{{}, "no PATH given"}, Refusal{{"-x", "a"}, "unknown option -x"},
-        Refusal{{"a", "-l"}, "-l needs a value"},
+        Refusal{{"a", "-x"}, "unknown option -x"}, Refusal{{"a", "-l"}, "-l needs a value"},
         Refusal{{"-l", "1k", "a"}, "-l needs a whole number, not '1k'"},
         Refusal{{"-t", "0,5", "a"}, "-t needs a number, not '0,5'"},
         Refusal{{"-p", "0", "a"}, "-p 0: the frame period must be at least 1"},

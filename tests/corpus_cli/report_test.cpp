@@ -151,7 +151,9 @@ TEST(ReportCard, HoldsItsRowsDataAndPicture) {
   recording.rows = {measuredRow()};
   const MeasuredStart start{0.156735, 0.16};
   const std::vector<std::optional<MeasuredStart>> starts = {start};
-  const std::string html = reportCards(recording, starts, true);
+  Analysis refined;
+  refined.refineStarts();
+  const std::string html = reportCards(recording, starts, refined);
   const auto attributes = cardAttributes(html);
   EXPECT_EQ(attributes.at("data-wav"), EXAMPLE_WAV_SHOWN);
   EXPECT_EQ(attributes.at("data-item"), "12");

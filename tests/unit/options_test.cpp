@@ -33,19 +33,18 @@ TEST_P(ParseOptionsTest, FillsSettingsAndPositionalArguments) {
   ASSERT_EQ(parsed.usable, c.usable);
   const Settings& s = parsed.commandLine.settings;
   EXPECT_EQ(s.toolDir, c.settings.toolDir);
-  EXPECT_EQ(s.features.frameLength, c.settings.features.frameLength);
-  EXPECT_EQ(s.features.framePeriod, c.settings.features.framePeriod);
-  EXPECT_EQ(s.features.mfccDim, c.settings.features.mfccDim);
-  if (std::isnan(c.settings.search.thresholdCoef)) {
-    EXPECT_TRUE(std::isnan(s.search.thresholdCoef));
+  EXPECT_EQ(s.analysis.features.frameLength, c.settings.analysis.features.frameLength);
+  EXPECT_EQ(s.analysis.features.framePeriod, c.settings.analysis.features.framePeriod);
+  EXPECT_EQ(s.analysis.features.mfccDim, c.settings.analysis.features.mfccDim);
+  if (std::isnan(c.settings.analysis.search.thresholdCoef)) {
+    EXPECT_TRUE(std::isnan(s.analysis.search.thresholdCoef));
   } else {
-    EXPECT_EQ(s.search.thresholdCoef, c.settings.search.thresholdCoef);
+    EXPECT_EQ(s.analysis.search.thresholdCoef, c.settings.analysis.search.thresholdCoef);
   }
-  EXPECT_EQ(s.search.searchRange1, c.settings.search.searchRange1);
-  EXPECT_EQ(s.search.searchRange2, c.settings.search.searchRange2);
+  EXPECT_EQ(s.analysis.search.searchRange1, c.settings.analysis.search.searchRange1);
+  EXPECT_EQ(s.analysis.search.searchRange2, c.settings.analysis.search.searchRange2);
   EXPECT_EQ(s.ppmOutput, c.settings.ppmOutput);
-  EXPECT_EQ(s.refineStarts, c.settings.refineStarts);
-  EXPECT_EQ(s.refinement, c.settings.refinement);
+  EXPECT_EQ(s.analysis.refinement, c.settings.analysis.refinement);
   if (c.usable) {
     EXPECT_EQ(parsed.commandLine.wavFile, c.wavFile);
     EXPECT_EQ(parsed.commandLine.timePoints, c.timePoints);
@@ -67,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-r", "-l", "1024", "in.wav", "1"},
                   true,
                   with([](Settings& s) {
-                    s.refineStarts = true;
-                    s.features.frameLength = 1024;
+                    s.analysis.refinement = Refinement::standard;
+                    s.analysis.features.frameLength = 1024;
                   }),
                   "in.wav",
                   {"1"}},
@@ -76,10 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--recommended", "in.wav", "1"},
                   true,
                   with([](Settings& s) {
-                    s.refineStarts = true;
-                    s.refinement = Refinement::recommended;
-                    s.features.frameLength = 1024;
-                    s.search.thresholdCoef = 0.6f;
+                    s.analysis.refinement = Refinement::recommended;
+                    s.analysis.features.frameLength = 1024;
+                    s.analysis.search.thresholdCoef = 0.6f;
                   }),
                   "in.wav",
                   {"1"}},
@@ -87,9 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--recommended", "-t", "0.8", "in.wav", "1"},
                   true,
                   with([](Settings& s) {
-                    s.refineStarts = true;
-                    s.refinement = Refinement::recommended;
-                    s.features.frameLength = 1024;
+                    s.analysis.refinement = Refinement::recommended;
+                    s.analysis.features.frameLength = 1024;
                   }),
                   "in.wav",
                   {"1"}},
@@ -98,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ValueNeverFromOwnArgument",
                   {"-l512", "1024", "in.wav"},
                   true,
-                  with([](Settings& s) { s.features.frameLength = 1024; }),
+                  with([](Settings& s) { s.analysis.features.frameLength = 1024; }),
                   "in.wav",
                   {}},
         ParseCase{"BareDashSIgnored", {"-s", "in.wav", "1.0"}, true, Settings{}, "in.wav", {"1.0"}},
@@ -113,13 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ThirdCharacterOnly",
                   {"-s10", "20", "in.wav", "1"},
                   true,
-                  with([](Settings& s) { s.search.searchRange1 = 20; }),
+                  with([](Settings& s) { s.analysis.search.searchRange1 = 20; }),
                   "in.wav",
                   {"1"}},
         ParseCase{"NegativeValueTaken",
                   {"-t", "-0.5", "in.wav", "1"},
                   true,
-                  with([](Settings& s) { s.search.thresholdCoef = -0.5f; }),
+                  with([](Settings& s) { s.analysis.search.thresholdCoef = -0.5f; }),
                   "in.wav",
                   {"1"}},
         ParseCase{"OptionsAfterWavAreTimePoints",
@@ -132,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-t", "0.7", "-l", "2048", "-t", "0.9", "in.wav", "1"},
                   true,
                   with([](Settings& s) {
-                    s.search.thresholdCoef = 0.9f;
-                    s.features.frameLength = 2048;
+                    s.analysis.search.thresholdCoef = 0.9f;
+                    s.analysis.features.frameLength = 2048;
                   }),
                   "in.wav",
                   {"1"}},
@@ -143,11 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   with([](Settings& s) {
                     s.toolDir = "my tools";
-                    s.features.framePeriod = 128;
-                    s.features.mfccDim = 12;
-                    s.search.searchRange2 = -3;
-                    s.search.searchRange1 = 0;
-                    s.search.thresholdCoef = 5.0f;
+                    s.analysis.features.framePeriod = 128;
+                    s.analysis.features.mfccDim = 12;
+                    s.analysis.search.searchRange2 = -3;
+                    s.analysis.search.searchRange1 = 0;
+                    s.analysis.search.thresholdCoef = 5.0f;
                   }),
                   "in.wav",
                   {}},
@@ -155,15 +152,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-l", "99999999999", "-p", "-99999999999", "x"},
                   true,
                   with([](Settings& s) {
-                    s.features.frameLength = INT_MAX;
-                    s.features.framePeriod = INT_MIN;
+                    s.analysis.features.frameLength = INT_MAX;
+                    s.analysis.features.framePeriod = INT_MIN;
                   }),
                   "x",
                   {}},
         ParseCase{"CoefficientBeyondFloat",
                   {"-t", "1e39", "x"},
                   true,
-                  with([](Settings& s) { s.search.thresholdCoef = INFINITY; }),
+                  with([](Settings& s) { s.analysis.search.thresholdCoef = INFINITY; }),
                   "x",
                   {}},
         ParseCase{"EmptyArgumentIsTheWavFile", {"", "1"}, true, Settings{}, "", {"1"}},
@@ -171,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"UnknownLetterKeepsEarlierValues",
                   {"-p", "128", "-x", "in.wav", "1"},
                   false,
-                  with([](Settings& s) { s.features.framePeriod = 128; }),
+                  with([](Settings& s) { s.analysis.features.framePeriod = 128; }),
                   "",
                   {}},
         ParseCase{"UpperCaseRejected", {"-G", "in.wav", "1"}, false, Settings{}, "", {}},
@@ -207,11 +204,11 @@ TEST(ParseOptions, NotesEveryValueThatIsNotWhollyANumber) {
 TEST(CheckSettings, AcceptsTheDefaultsAndEmptyRanges) {
   EXPECT_EQ(checkSettings(Settings{}), std::nullopt);
   Settings negativeRanges;
-  negativeRanges.search.searchRange1 = -4;
-  negativeRanges.search.searchRange2 = -9;
+  negativeRanges.analysis.search.searchRange1 = -4;
+  negativeRanges.analysis.search.searchRange2 = -9;
   EXPECT_EQ(checkSettings(negativeRanges), std::nullopt);
   Settings equalRanges;
-  equalRanges.search.searchRange1 = equalRanges.search.searchRange2 = 1073741823;
+  equalRanges.analysis.search.searchRange1 = equalRanges.analysis.search.searchRange2 = 1073741823;
   EXPECT_EQ(checkSettings(equalRanges), std::nullopt);
 }
 

@@ -1,0 +1,70 @@
+#include "corpus_cli/outputs.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "corpus/error.h"
+#include "corpus/file_write.h"
+#include "corpus/text.h"
+#include "corpus/textgrid.h"
+#include "corpus_cli/refused.h"
+#include "corpus_cli/report.h"
+#include "corpus_cli/work.h"
+
+namespace vowelstart {
+
+void TextGridCopies::take(RecordingResult& result) {
+  const corpus::RecordingRows& rows = result.rows;
+  if (!options_.textgrids || !rows.grid) return;
+  std::vector<corpus::LabelledPoint> points;
+  for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+    if (result.starts[i]) points.push_back({result.starts[i]->startSec, rows.rows[i].label});
+  }
+  const std::string path = copyPath(options_, rows.textgridRelative);
+  try {
+    corpus::TextGrid copy = *rows.grid;
+    const std::size_t merged = corpus::addPointTier(copy, std::move(points), options_.onsetTier);
+    if (merged > 0)
+      result.problems.push_back(
+          "warning: " + path + ": " + std::to_string(merged) +
+          (merged == 1 ? " onset fell on the time of another and shares its point"
+                       : " onsets fell on the times of others and share their points"));
+    std::error_code ignored;
+    std::filesystem::create_directories(corpus::pathFromUtf8(path).parent_path(), ignored);
+    corpus::writeTextGrid(path, copy);
+  } catch (const corpus::CorpusError& error) {
+    result.problems.push_back(error.what());
+    result.copyFailed = true;
+  }
+}
+
+ReportPage::ReportPage(std::string path, const Analysis& analysis)
+    : path_(std::move(path)), analysis_(analysis), page_(reportPageHead()) {}
+
+void ReportPage::prepare() {
+  const std::filesystem::path folder = corpus::pathFromUtf8(path_).parent_path();
+  std::error_code error;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, error))
+    throw Refused{
+        "cannot write the report to " + path_ + ": no folder " + corpus::utf8FromPath(folder), 1};
+}
+
+void ReportPage::take(RecordingResult& result) {
+  result.cards = reportCards(result.rows, result.starts, analysis_);
+}
+
+void ReportPage::write(const RecordingResult& result) { page_ += result.cards; }
+
+std::optional<std::string> ReportPage::finish(bool whole) {
+  if (!whole) return std::nullopt;
+  try {
+    page_ += reportPageTail();
+    corpus::writeFileAtomically(path_, page_);
+  } catch (const corpus::CorpusError& error) {
+    return error.what();
+  }
+  return std::nullopt;
+}
+
+}  // namespace vowelstart

@@ -1,0 +1,43 @@
+// The outputs a corpus run writes beside its table: the TextGrid copies
+// with a tier of the onsets (--textgrids) and the report page (--report).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/analysis.h"
+#include "corpus_cli/corpus_options.h"
+#include "corpus_cli/run_output.h"
+
+namespace vowelstart {
+
+// A copy of each recording's TextGrid with the onsets as a point tier, each
+// labelled with its vowel's label, written on the recording's worker.
+class TextGridCopies : public RunOutput {
+ public:
+  explicit TextGridCopies(const CorpusOptions& options) : options_(options) {}
+  void take(RecordingResult& result) override;
+
+ private:
+  const CorpusOptions& options_;
+};
+
+// The page of every row's card, written whole at the end of a whole run,
+// never half a page, nor one of part of a run.
+class ReportPage : public RunOutput {
+ public:
+  ReportPage(std::string path, const Analysis& analysis);
+  // The page is written at the end: a folder that is not there is told
+  // before the work, not after it.
+  void prepare() override;
+  void take(RecordingResult& result) override;
+  void write(const RecordingResult& result) override;
+  std::optional<std::string> finish(bool whole) override;
+
+ private:
+  std::string path_;
+  const Analysis& analysis_;
+  std::string page_;  // the head and the cards of the recordings written so far
+};
+
+}  // namespace vowelstart
