@@ -85,6 +85,7 @@ constexpr Option kOptions[] = {
     {"--recommended", false, [](P& p, S, S) { p.options.analysis.useRecommended(); }},
     {"--join",        false, [](P& p, S, S) { p.options.join = true; }},
     {"--count",       false, [](P& p, S, S) { p.options.count = true; }},
+    {"--resume",      false, [](P& p, S, S) { p.options.resume = true; }},
     {"-l",            true,  [](P& p, S o, S v) { p.options.analysis.features.frameLength = wholeNumber(o, v); }},
     {"-p",            true,  [](P& p, S o, S v) { p.options.analysis.features.framePeriod = wholeNumber(o, v); }},
     {"-m",            true,  [](P& p, S o, S v) { p.options.analysis.features.mfccDim = wholeNumber(o, v); }},
@@ -119,10 +120,12 @@ const Option* findOption(const std::string& name) {
 void checkCombination(CorpusOptions& options) {
   if (options.join) {
     if (options.paths.empty()) throw Refusal{"--join needs the tables to join"};
-    if (options.pointsFile || options.textgrids || options.report)
-      throw Refusal{"--join takes tables, and no --points, --textgrids or --report"};
+    if (options.pointsFile || options.textgrids || options.report || options.resume)
+      throw Refusal{"--join takes tables, and no --points, --textgrids, --report or --resume"};
     return;
   }
+  if (options.resume && !options.output)
+    throw Refusal{"--resume goes on with a table in a file: give it with -o FILE"};
   if (options.pointsFile && !options.paths.empty())
     throw Refusal{"give either PATHs or --points FILE, not both"};
   if (!options.pointsFile && options.paths.empty()) throw Refusal{"no PATH given"};
@@ -233,6 +236,9 @@ constexpr char kUsage[] =
     "  --join TABLE...\n"
     "               the tables of the N shards, joined into the whole run's table\n"
     "  --count      print how many recordings the run would measure, and stop\n"
+    "  --resume     go on with the interrupted run whose table -o FILE holds: the\n"
+    "               recordings it holds are skipped, and the table ends as a whole\n"
+    "               run's\n"
     "\n"
     "  --help, --version\n"
     "\n"

@@ -46,6 +46,8 @@ struct CorpusOptions {
   bool join = false;
   // --count: only the number of recordings the run would measure, printed.
   bool count = false;
+  // --resume: the run goes on from -o's table, left by an interrupted run.
+  bool resume = false;
 };
 
 struct ParsedCorpusOptions {

@@ -1,6 +1,7 @@
 #include "corpus_cli/corpus_run.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "corpus_cli/platform.h"
 #include "corpus_cli/progress.h"
 #include "corpus_cli/refused.h"
+#include "corpus_cli/resume.h"
 #include "corpus_cli/summary.h"
 #include "corpus_cli/table.h"
 #include "corpus_cli/work.h"
@@ -43,28 +45,6 @@ int answerHelpOrVersion(const ParsedCorpusOptions& parsed, const std::string& pr
     std::printf("%s %s\n", kProgramName, VOWELSTART_VERSION);
   }
   return statusOfPrinting(outputWasClosed);
-}
-
-// --join: the shards' tables as one, written as a run writes its table.
-int join(const CorpusOptions& options, bool outputWasClosed) {
-  std::string joined;
-  try {
-    joined = joinTables(options.paths);
-  } catch (const corpus::CorpusError& error) {
-    throw Refused{error.what(), 1};
-  }
-  if (options.output) {
-    if (auto overwrite = corpus::findOverwrite(options.paths, {*options.output}))
-      throw Refused{*overwrite, 2};
-  }
-  TableWriter table(options.output, outputWasClosed);
-  table.open();
-  table.append(joined);
-  if (const std::optional<std::string> failure = table.finish(true)) {
-    std::fprintf(stderr, "%s: %s\n", kProgramName, escapeControlCharacters(*failure).c_str());
-    return 1;
-  }
-  return 0;
 }
 
 // The tools would refuse such parameters for every recording.
@@ -132,39 +112,62 @@ struct Ending {
   std::optional<std::string> failure;  // what stopped it otherwise
 };
 
-// Every recording measured on the workers and written in the table's order,
-// its warnings and errors said as it is written.
-Ending measureCorpus(const CorpusOptions& options, const Work& work, Outputs& outputs,
-                     ProgressLine& progress) {
-  const auto say = [&](const std::string& line) {
+using Say = std::function<void(const std::string&)>;
+
+// One recording's results written in the table's order, its warnings and
+// errors said (for a recording the table held already, they were said by
+// the run that wrote it); false when the table cannot be written.
+bool writeResult(RecordingResult& result, Outputs& outputs, Totals& totals, bool fromTextGrid,
+                 const Say& say) {
+  outputs.table.write(result);
+  if (outputs.table.failed()) return false;
+  for (const auto& output : outputs.beside) output->write(result);
+  if (!result.inTable) {
+    for (const std::string& warning : result.rows.warnings) say("warning: " + warning);
+    for (const std::string& problem : result.problems) say(problem);
+  }
+  const std::size_t failed = totals.add(result, fromTextGrid);
+  if (failed > 0 && !result.inTable) say("error: " + errorLine(result.rows, failed));
+  return true;
+}
+
+// Every recording the table lacks measured on the workers (and those it
+// holds too, when the report needs their cards), and written in order.
+Ending measureCorpus(const CorpusOptions& options, const Work& work, const Resumption& resumption,
+                     Outputs& outputs, ProgressLine& progress) {
+  const Say say = [&](const std::string& line) {
     progress.message(std::string(kProgramName) + ": " + escapeControlCharacters(line));
   };
   for (const std::string& note : work.notes) say("warning: " + note);
   Ending ending;
   const TerminationWatch watch;
-  std::vector<std::optional<RecordingResult>> results(work.size());
+  const std::size_t first = options.report ? 0 : resumption.done.size();
+  std::vector<std::optional<RecordingResult>> results(work.size() - first);
   Measurers measurers;
   // As many workers as processors, even for fewer recordings: one long
   // recording's parts keep them all busy.
-  WorkerPool pool(options.jobs > 0 ? options.jobs : usableProcessors(), work.size(), watch);
+  WorkerPool pool(options.jobs > 0 ? options.jobs : usableProcessors(), results.size(), watch);
   measurers.attach(pool, options, watch);
-  pool.start([&](std::size_t i, unsigned worker) {
+  pool.start([&](std::size_t job, unsigned worker) {
     RecordingResult result;
-    result.rows = work.rowsOf(i, options.choice);
+    result.rows = work.rowsOf(first + job, options.choice);
     result.starts = measurers.of(worker).measure(result.rows);
+    result.inTable = first + job < resumption.done.size();
     for (const auto& output : outputs.beside) output->take(result);
-    results[i] = std::move(result);
+    results[job] = std::move(result);
   });
-  for (std::size_t i = 0; i < work.size() && pool.waitFor(i); ++i) {
-    const RecordingResult result = std::move(*results[i]);
-    results[i].reset();
-    outputs.table.write(result);
-    if (outputs.table.failed()) break;
-    for (const auto& output : outputs.beside) output->write(result);
-    for (const std::string& warning : result.rows.warnings) say("warning: " + warning);
-    for (const std::string& problem : result.problems) say(problem);
-    const std::size_t failed = ending.totals.add(result);
-    if (failed > 0) say("error: " + errorLine(result.rows, failed));
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    RecordingResult result;
+    if (i < first) {
+      result.rows = resumption.done[i];
+      result.inTable = true;
+    } else if (pool.waitFor(i - first)) {
+      result = std::move(*results[i - first]);
+      results[i - first].reset();
+    } else {
+      break;
+    }
+    if (!writeResult(result, outputs, ending.totals, !work.pointsFile, say)) break;
     progress.update(ending.totals.recordings, ending.totals.vowels, ending.totals.failedVowels);
   }
   pool.stopAndJoin();
@@ -182,22 +185,47 @@ Ending measureCorpus(const CorpusOptions& options, const Work& work, Outputs& ou
   return ending;
 }  // the caller's signal actions are back
 
+// Where the run looked, when it found nothing to measure there.
+std::string nothingFound(const CorpusOptions& options) {
+  if (options.pointsFile) return *options.pointsFile + " holds no point to measure";
+  std::string where;
+  for (const std::string& path : options.paths) where += (where.empty() ? "" : ", ") + path;
+  return "no recording found in " + where +
+         ": a recording is a .wav, .flac or other file that --help lists, with the TextGrid of "
+         "the same name beside it";
+}
+
 // The table finished (whole rows only: what was written stays, flushed),
-// then the run's last lines and its status; a signal ends it by that signal.
+// then the run's last lines and its status; a signal ends it by that signal,
+// once it has said how far the run got.
 int summarise(const CorpusOptions& options, const Work& work, Outputs& outputs,
               const Ending& ending) {
   const std::optional<std::string> tableFailure = outputs.table.finish(true);
-  if (ending.interruption != 0) endBySignal(ending.interruption);
+  const auto say = [](const std::string& line) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, escapeControlCharacters(line).c_str());
+  };
+  if (ending.interruption != 0) {
+    say("interrupted: the table holds the rows of " + std::to_string(ending.totals.recordings) +
+        " of " + std::to_string(work.size()) + " recordings, each whole" +
+        (options.output ? "; --resume goes on from there" : ""));
+    endBySignal(ending.interruption);
+  }
   if (ending.failure || tableFailure) {
-    std::fprintf(stderr, "%s: %s\n", kProgramName,
-                 escapeControlCharacters(ending.failure ? *ending.failure : *tableFailure).c_str());
+    say(ending.failure ? *ending.failure : *tableFailure);
+    return 1;
+  }
+  if (work.size() == 0 && (work.found == 0 || options.shard.count == 1)) {
+    say(nothingFound(options));
     return 1;
   }
   if (!work.pointsFile && !ending.totals.tierFound && ending.totals.recordings > 0)
-    std::fprintf(stderr, "%s: warning: no TextGrid has %s tier named '%s' (or '<speaker> - %s')\n",
-                 kProgramName, options.choice.pointTier ? "a point" : "an interval",
-                 options.choice.tier.c_str(), options.choice.tier.c_str());
-  std::fprintf(stderr, "%s: %s\n", kProgramName, summaryLine(ending.totals).c_str());
+    say("warning: no TextGrid has " +
+        std::string(options.choice.pointTier ? "a point" : "an interval") + " tier named '" +
+        options.choice.tier + "' (or '<speaker> - " + options.choice.tier + "'); " +
+        (options.choice.pointTier ? "--point-tier" : "--tier") + " names another");
+  say(summaryLine(ending.totals));
+  // A shard may hold none of the recordings found: its part is done.
+  if (work.size() == 0) return 0;
   return exitStatus(ending.totals);
 }
 
@@ -213,7 +241,13 @@ int run(const std::vector<std::string>& args, bool outputWasClosed) {
     return answerHelpOrVersion(parsed, programName, outputWasClosed);
   if (parsed.problem) throw Refused{*parsed.problem, 2, true};
   const CorpusOptions& options = parsed.options;
-  if (options.join) return join(options, outputWasClosed);
+  if (options.join) {
+    if (const std::optional<std::string> failure = writeJoinedTable(options, outputWasClosed)) {
+      std::fprintf(stderr, "%s: %s\n", kProgramName, escapeControlCharacters(*failure).c_str());
+      return 1;
+    }
+    return 0;
+  }
   refuseUnusableFeatures(options);
   const Work work = findWork(options);
   if (options.count) {
@@ -221,10 +255,12 @@ int run(const std::vector<std::string>& args, bool outputWasClosed) {
     return statusOfPrinting(outputWasClosed);
   }
   refuseOverwrites(options, work);
+  const Resumption resumption = options.resume ? findResumption(options, work) : Resumption{};
   Outputs outputs(options, work, outputWasClosed);
+  outputs.table.resumeAfter(resumption.tableBytes);
   outputs.prepare();
   ProgressLine progress(stderr, showsProgress(options), work.size());
-  const Ending ending = measureCorpus(options, work, outputs, progress);
+  const Ending ending = measureCorpus(options, work, resumption, outputs, progress);
   progress.finish();
   return summarise(options, work, outputs, ending);
 }
@@ -238,7 +274,9 @@ int runVowelStartCorpus(int argc, char** argv, bool outputWasClosed) {
   } catch (const Refused& refused) {
     std::fprintf(stderr, "%s: %s\n", kProgramName,
                  escapeControlCharacters(refused.message).c_str());
-    if (refused.showUsage) writeCorpusUsage(stderr, args.empty() ? kProgramName : args[0]);
+    if (refused.showUsage)
+      std::fprintf(stderr, "Try '%s --help' for more information.\n",
+                   escapeControlCharacters(args.empty() ? kProgramName : args[0]).c_str());
     return refused.status;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: out of memory\n", kProgramName);

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "corpus/csv.h"
+#include "corpus/discover.h"
 #include "corpus/error.h"
 #include "corpus/text.h"
+#include "corpus_cli/refused.h"
+#include "corpus_cli/table.h"
 
 namespace vowelstart {
 
@@ -32,6 +35,23 @@ std::string joinTables(const std::vector<std::string>& paths) {
   std::string table = corpus::csvRecord(header);
   for (const auto& row : rows) table += corpus::csvRecord(row);
   return table;
+}
+
+std::optional<std::string> writeJoinedTable(const CorpusOptions& options, bool outputWasClosed) {
+  std::string joined;
+  try {
+    joined = joinTables(options.paths);
+  } catch (const corpus::CorpusError& error) {
+    throw Refused{error.what(), 1};
+  }
+  if (options.output) {
+    if (auto overwrite = corpus::findOverwrite(options.paths, {*options.output}))
+      throw Refused{*overwrite, 2};
+  }
+  TableWriter table(options.output, outputWasClosed);
+  table.open();
+  table.append(joined);
+  return table.finish(true);
 }
 
 }  // namespace vowelstart

@@ -14,9 +14,9 @@
 
 namespace vowelstart {
 
-void TextGridCopies::take(RecordingResult& result) {
+void TextGridCopies::write(RecordingResult& result) {
   const corpus::RecordingRows& rows = result.rows;
-  if (!options_.textgrids || !rows.grid) return;
+  if (!options_.textgrids || !rows.grid || result.inTable) return;
   std::vector<corpus::LabelledPoint> points;
   for (std::size_t i = 0; i < rows.rows.size(); ++i) {
     if (result.starts[i]) points.push_back({result.starts[i]->startSec, rows.rows[i].label});
@@ -54,7 +54,7 @@ void ReportPage::take(RecordingResult& result) {
   result.cards = reportCards(result.rows, result.starts, analysis_);
 }
 
-void ReportPage::write(const RecordingResult& result) { page_ += result.cards; }
+void ReportPage::write(RecordingResult& result) { page_ += result.cards; }
 
 std::optional<std::string> ReportPage::finish(bool whole) {
   if (!whole) return std::nullopt;

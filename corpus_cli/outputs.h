@@ -12,11 +12,13 @@
 namespace vowelstart {
 
 // A copy of each recording's TextGrid with the onsets as a point tier, each
-// labelled with its vowel's label, written on the recording's worker.
+// labelled with its vowel's label, written as the recording's rows reach the
+// table: an interrupted run leaves copies of the recordings in its table and
+// of no others.
 class TextGridCopies : public RunOutput {
  public:
   explicit TextGridCopies(const CorpusOptions& options) : options_(options) {}
-  void take(RecordingResult& result) override;
+  void write(RecordingResult& result) override;
 
  private:
   const CorpusOptions& options_;
@@ -31,7 +33,7 @@ class ReportPage : public RunOutput {
   // before the work, not after it.
   void prepare() override;
   void take(RecordingResult& result) override;
-  void write(const RecordingResult& result) override;
+  void write(RecordingResult& result) override;
   std::optional<std::string> finish(bool whole) override;
 
  private:

@@ -19,7 +19,8 @@ struct RecordingResult {
   std::vector<std::optional<MeasuredStart>> starts;  // per row, for the rows measured
   std::vector<std::string> problems;                 // output failures and warnings, one line each
   bool copyFailed = false;
-  std::string cards;  // the rows' cards for the report
+  std::string cards;     // the rows' cards for the report
+  bool inTable = false;  // --resume: rows the table holds already, measured again for the report
 };
 
 class RunOutput {
@@ -29,8 +30,9 @@ class RunOutput {
   virtual void prepare() {}
   // On the recording's worker: what can be made there.
   virtual void take(RecordingResult& /*result*/) {}
-  // On the run's thread, recording by recording in the table's order.
-  virtual void write(const RecordingResult& /*result*/) {}
+  // On the run's thread, recording by recording in the table's order; what
+  // goes wrong is added to the result's problems.
+  virtual void write(RecordingResult& /*result*/) {}
   // Once the work has ended, while termination signals are held back;
   // `whole` when every recording was written. Why it could not finish.
   virtual std::optional<std::string> finish(bool /*whole*/) { return std::nullopt; }

@@ -9,19 +9,25 @@ std::string counted(std::size_t count, const char* one, const char* many) {
 
 }  // namespace
 
-std::size_t Totals::add(const RecordingResult& result) {
+std::size_t Totals::add(const RecordingResult& result, bool fromTextGrid) {
   const corpus::RecordingRows& rows = result.rows;
   std::size_t failed = 0;
+  std::size_t wholeRecording = 0;
   for (const corpus::VowelRow& row : rows.rows) {
-    if (row.status != corpus::RowStatus::Ok) ++failed;
+    if (fromTextGrid && !row.point) {
+      ++wholeRecording;
+    } else if (row.status != corpus::RowStatus::Ok) {
+      ++failed;
+    }
   }
   ++recordings;
-  vowels += rows.rows.size();
+  vowels += rows.rows.size() - wholeRecording;
   failedVowels += failed;
   if (failed > 0) ++failedRecordings;
+  if (wholeRecording > 0) ++unmeasuredRecordings;
   if (result.copyFailed) ++failedCopies;
   tierFound = tierFound || rows.tierFound;
-  return failed;
+  return failed + wholeRecording;
 }
 
 std::string errorLine(const corpus::RecordingRows& rows, std::size_t failed) {
@@ -46,6 +52,9 @@ std::string summaryLine(const Totals& totals) {
   if (totals.failedVowels > 0)
     summary += "; " + std::to_string(totals.failedVowels) + " failed, in " +
                counted(totals.failedRecordings, "recording", "recordings");
+  if (totals.unmeasuredRecordings > 0)
+    summary += "; " + counted(totals.unmeasuredRecordings, "recording", "recordings") +
+               " not measured at all";
   if (totals.failedCopies > 0)
     summary +=
         "; " + counted(totals.failedCopies, "TextGrid copy", "TextGrid copies") + " not written";
@@ -54,7 +63,11 @@ std::string summaryLine(const Totals& totals) {
 }
 
 int exitStatus(const Totals& totals) {
-  return totals.failedVowels > 0 || totals.failedCopies > 0 || totals.reportFailed ? 1 : 0;
+  const bool nothingMeasured = totals.vowels == totals.failedVowels;
+  return nothingMeasured || totals.failedVowels > 0 || totals.unmeasuredRecordings > 0 ||
+                 totals.failedCopies > 0 || totals.reportFailed
+             ? 1
+             : 0;
 }
 
 }  // namespace vowelstart

@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "corpus/csv.h"
 #include "corpus/number.h"
+#include "corpus/text.h"
 #include "corpus_cli/refused.h"
 
 namespace vowelstart {
@@ -70,11 +73,23 @@ void TableWriter::open() {
 }
 
 void TableWriter::prepare() {
-  open();
-  append(tableHeader(extraColumns_));
+  if (resumeBytes_ == 0) {
+    open();
+    append(tableHeader(extraColumns_));
+    return;
+  }
+  std::error_code error;
+  std::filesystem::resize_file(corpus::pathFromUtf8(*path_), resumeBytes_, error);
+  if (!error) file_ = std::fopen(path_->c_str(), "ab");
+  if (error || !file_)
+    throw Refused{"cannot go on with " + name_ + ": " +
+                      (error ? error.message() : std::string(std::strerror(errno))),
+                  1};
+  owned_ = true;
 }
 
-void TableWriter::write(const RecordingResult& result) {
+void TableWriter::write(RecordingResult& result) {
+  if (result.inTable) return;
   for (const corpus::VowelRow& row : result.rows.rows) append(tableRecord(row));
 }
 

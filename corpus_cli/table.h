@@ -3,6 +3,7 @@
 // message, then any columns a --points file carried; and its writer.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -33,9 +34,12 @@ class TableWriter : public RunOutput {
   // Opens the file (throws Refused when it cannot be created) and writes the
   // header.
   void prepare() override;
-  void write(const RecordingResult& result) override;
+  void write(RecordingResult& result) override;
   // Flushed and closed (once); the failure's line, if any.
   std::optional<std::string> finish(bool whole) override;
+
+  // --resume: the table's first `bytes` kept, the rest written after them.
+  void resumeAfter(std::uintmax_t bytes) { resumeBytes_ = bytes; }
 
   // Opens the file without writing a header: for text that holds its own.
   void open();
@@ -50,6 +54,7 @@ class TableWriter : public RunOutput {
   std::FILE* file_ = nullptr;
   bool owned_ = false;
   int error_ = 0;
+  std::uintmax_t resumeBytes_ = 0;
 };
 
 }  // namespace vowelstart

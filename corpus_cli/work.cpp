@@ -52,6 +52,7 @@ Work findWork(const CorpusOptions& options) {
   } catch (const corpus::CorpusError& error) {
     throw Refused{error.what(), 2, !options.pointsFile};
   }
+  work.found = work.size();
   if (work.pointsFile) {
     keepShard(work.pointsFile->recordings, options.shard);
   } else {

@@ -19,6 +19,7 @@ struct Work {
   std::optional<corpus::PointsFile> pointsFile;  // --points input
   std::vector<std::string> extraColumns;         // carried from the points file
   std::vector<std::string> notes;                // from the search for recordings
+  std::size_t found = 0;                         // recordings found, in every shard
 
   std::size_t size() const {
     return pointsFile ? pointsFile->recordings.size() : recordings.size();

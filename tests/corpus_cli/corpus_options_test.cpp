@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"--textgrid", "a.TextGrid", "--points", "p.csv"},
                 "--textgrid names the TextGrid of one recording: give that one file"},
         Refusal{{"--join", "--report", "page.html", "t1.csv"},
-                "--join takes tables, and no --points, --textgrids or --report"},
+                "--join takes tables, and no --points, --textgrids, --report or --resume"},
         Refusal{{"a", "--report"}, "--report needs a value"}));
 
 TEST(CorpusOptions, ABrokenPatternNamesTheOption) {

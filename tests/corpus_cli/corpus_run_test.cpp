@@ -253,7 +253,9 @@ TEST(CorpusFaults, EachGivesItsRowsAndTheRunGoesOn) {
   // recording's failure, and the summary.
   EXPECT_THAT(run.err, HasSubstr("i-alone.TextGrid"));
   EXPECT_THAT(run.err, HasSubstr("error: " + wav("d-2000.wav")));
-  EXPECT_THAT(run.err, HasSubstr("vowelstart-corpus: 7 of 25 vowels measured"));
+  // The rows of a recording not measured at all are no vowels.
+  EXPECT_THAT(run.err, HasSubstr("vowelstart-corpus: 7 of 20 vowels measured, in 9 recordings; 13 "
+                                 "failed, in 3 recordings; 5 recordings not measured at all\n"));
 }
 
 // A tier asked for that no TextGrid has is said once more at the end, as
@@ -264,7 +266,8 @@ TEST(CorpusFaults, ATierThatNoTextGridHasIsToldAtTheEnd) {
   const ProcessRun run = runCorpus({corpus.root().string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_THAT(run.err, HasSubstr("vowelstart-corpus: warning: no TextGrid has an interval tier "
-                                 "named 'phones' (or '<speaker> - phones')\n"));
+                                 "named 'phones' (or '<speaker> - phones'); --tier names "
+                                 "another\n"));
   EXPECT_THAT(runCorpus({"--tier", "Phones", corpus.root().string()}).err,
               ::testing::Not(HasSubstr("no TextGrid has")));
 }
@@ -447,6 +450,81 @@ TEST(CorpusInterruption, LeavesWholeRowsAndWholeTextGrids) {
     ++copiesMade;
   }
   EXPECT_GE(copiesMade, 1u);
+  // Copies of the recordings in the table, and of no others.
+  std::vector<std::string> inTable;
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    const std::string name = fs::path(all[i][0]).stem().string();
+    if (inTable.empty() || inTable.back() != name) inTable.push_back(name);
+  }
+  std::vector<std::string> copied;
+  for (const auto& entry : fs::directory_iterator(copies))
+    copied.push_back(entry.path().stem().string());
+  std::sort(copied.begin(), copied.end());
+  EXPECT_EQ(copied, inTable);
+  EXPECT_THAT(run.err, HasSubstr("vowelstart-corpus: interrupted: the table holds the rows of " +
+                                 std::to_string(inTable.size()) +
+                                 " of 40 recordings, each whole; --resume goes on from there\n"));
+}
+
+// --resume after a run cut short anywhere (inside the header, at a
+// recording's end, inside a row, in the last line end) writes the table an
+// uninterrupted run writes, and the TextGrid copies the cut run lacked.
+TEST(CorpusResume, GoesOnToTheTableOfAWholeRun) {
+  Corpus corpus;
+  for (const char* name : {"a.wav", "b.wav", "c.wav"}) corpus.addExample(name);
+  corpus.addExample("d.wav", textGrid(kExampleSeconds, {{"words", kExamplePhones}}));
+  const fs::path whole = corpus.out() / "whole.csv";
+  ASSERT_EQ(runCorpus({"-o", whole.string(), "--textgrids", (corpus.out() / "whole").string(),
+                       corpus.root().string()})
+                .status,
+            1);  // d.wav has no phones tier: its error row
+  const std::string table = readFile(whole);
+  const std::size_t header = table.find("\r\n") + 2;
+  const std::size_t b = table.rfind("\r\n", table.find((corpus.root() / "b.wav").string())) + 2;
+  const std::size_t c = table.rfind("\r\n", table.find((corpus.root() / "c.wav").string())) + 2;
+  const std::size_t d = table.rfind("\r\n", table.find((corpus.root() / "d.wav").string())) + 2;
+  for (const std::size_t cut :
+       {std::size_t{0}, header - 3, header, b, b + 40, c - 1, c, table.size() - 1, table.size()}) {
+    SCOPED_TRACE("cut at byte " + std::to_string(cut));
+    const fs::path resumed = corpus.out() / "resumed.csv";
+    const fs::path copies = corpus.out() / "copies";
+    fs::remove_all(copies);
+    writeFile(resumed, table.substr(0, cut));
+    const ProcessRun run = runCorpus({"--resume", "-o", resumed.string(), "--textgrids",
+                                      copies.string(), corpus.root().string()});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("18 of 18 vowels measured, in 4 recordings; 1 recording not "
+                                   "measured at all"));
+    EXPECT_EQ(readFile(resumed), table);
+    // Copies of the recordings the cut table lacked, as the whole run made them.
+    for (const char* name : {"a", "b", "c", "d"}) {
+      const fs::path copy = copies / (std::string(name) + ".TextGrid");
+      const std::map<std::string, std::size_t> heldFrom = {
+          {"a", b}, {"b", c}, {"c", d}, {"d", table.size()}};
+      const bool held = cut >= heldFrom.at(name);
+      EXPECT_EQ(fs::exists(copy), !held) << name;
+      if (!held) {
+        EXPECT_EQ(readFile(copy), readFile(corpus.out() / "whole" / copy.filename()));
+      }
+    }
+  }
+}
+
+TEST(CorpusResume, RefusesATableOfAnotherRunAndNeedsAFile) {
+  Corpus corpus;
+  corpus.addExample("a.wav");
+  const fs::path other = corpus.out() / "other.csv";
+  const std::string foreign =
+      "wav,textgrid,tier,item,label,start,end,point,onset,status,message\r\n"
+      "elsewhere.wav,,,,,,,1,0.5,ok,\r\n";
+  writeFile(other, foreign);
+  const ProcessRun run = runCorpus({"--resume", "-o", other.string(), corpus.root().string()});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "vowelstart-corpus: --resume: " + other.string() +
+                         " holds rows that this run would not write: is it the table of another "
+                         "corpus, or of other options?\n");
+  EXPECT_EQ(readFile(other), foreign);
+  EXPECT_EQ(runCorpus({"--resume", corpus.root().string()}).status, 2);
 }
 
 // --- outputs -------------------------------------------------------------------
@@ -619,8 +697,39 @@ TEST(CorpusOutput, AnUnusableCommandLineDoesNothingButSayWhy) {
   const ProcessRun run = runCorpus({"-j", "none", "somewhere"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_THAT(run.err, ::testing::StartsWith("vowelstart-corpus: -j needs a whole number"));
-  EXPECT_THAT(run.err, HasSubstr("usage: "));
+  EXPECT_EQ(run.err, "vowelstart-corpus: -j needs a whole number, not 'none'\nTry '" +
+                         kProgram.string() + " --help' for more information.\n");
+  const ProcessRun unknown = runCorpus({"--bogus", "somewhere"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.err, "vowelstart-corpus: unknown option --bogus\nTry '" + kProgram.string() +
+                             " --help' for more information.\n");
+}
+
+// A run that measures nothing never passes for success: an empty or
+// mistyped folder, or TextGrids without the tier asked for, end with status
+// 1 and say so; only a shard that holds none of the recordings found is done.
+TEST(CorpusStatus, NothingMeasuredIsNeverSuccess) {
+  Corpus corpus;
+  fs::create_directories(corpus.root());
+  const ProcessRun empty = runCorpus({corpus.root().string()});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(records(empty.out).size(), 1u);  // the header alone
+  EXPECT_EQ(empty.err, "vowelstart-corpus: no recording found in " + corpus.root().string() +
+                           ": a recording is a .wav, .flac or other file that --help lists, with "
+                           "the TextGrid of the same name beside it\n");
+
+  corpus.addExample("a.wav", textGrid(kExampleSeconds, {{"words", kExamplePhones}}));
+  const ProcessRun noTier = runCorpus({corpus.root().string()});
+  EXPECT_EQ(noTier.status, 1);
+  EXPECT_THAT(noTier.err, HasSubstr("vowelstart-corpus: 0 of 0 vowels measured, in 1 recording; 1 "
+                                    "recording not measured at all\n"));
+
+  const ProcessRun emptyShard =
+      runCorpus({"--shard", "2/2", "--tier", "words", corpus.root().string()});
+  EXPECT_EQ(emptyShard.status, 0) << emptyShard.err;
+  EXPECT_THAT(emptyShard.err, HasSubstr("0 of 0 vowels measured, in 0 recordings"));
+  const ProcessRun measured = runCorpus({"--tier", "words", corpus.root().string()});
+  EXPECT_EQ(measured.status, 0) << measured.err;
 }
 
 // --textgrid pairs one WAV with a TextGrid kept anywhere, under any name:
