@@ -225,6 +225,19 @@ def bad_files(example, folder):
     for rate in (1, 4_000_000_000):
         cases.append((f"a sample rate of {rate} Hz",
                       wav(f"rate{rate}.wav", fmt[:4] + struct.pack("<I", rate) + fmt[8:]), False))
+    # Cut inside the data chunk's size: sox refuses these, and so must we
+    # (libsndfile reads them as empty recordings).
+    for rate in (44100, 16000):
+        sox(example, "-r", str(rate), path(f"whole{rate}.wav"))
+        with open(path(f"whole{rate}.wav"), "rb") as file:
+            whole = file.read()
+        for length in (41, 42, 43):
+            cut = path(f"cut{rate}-{length}.wav")
+            with open(cut, "wb") as file:
+                file.write(whole[:length])
+            if run(["sox", cut, "-n"]).returncode == 0:
+                raise AssertionError(f"sox reads {cut}")
+            cases.append((f"a {rate} Hz WAV file cut at byte {length}", cut, False))
     with open(path("shorten.sph"), "wb") as file:
         file.write(b"NIST_1A\n   1024\nsample_coding -s26 pcm,embedded-shorten-v2.00\n"
                    b"sample_rate -i 16000\nchannel_count -i 1\nsample_n_bytes -i 2\n"

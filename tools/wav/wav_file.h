@@ -46,10 +46,15 @@ struct WavHeader {
 // One line saying what is wrong with the file, without the path.
 struct WavError {
   std::string message;
+  // The file ends inside its header: no other reader may take it as empty.
+  bool cutShort = false;
 };
 
 // readWavHeader's message for a file that does not begin as one.
 inline constexpr char kNotRiffWave[] = "not a RIFF/WAVE file";
+// ... and for one that ends inside the header of a chunk (its size, say).
+inline constexpr char kHeaderCutShort[] =
+    "the header is cut short (the file ends inside a chunk header)";
 
 // Reads the RIFF header and the chunks up to the data chunk's first byte:
 // the stream is left there. Unknown chunks are skipped with their padding.

@@ -82,6 +82,10 @@ WavInput::WavInput(const std::string& path, int channel) : path_(path) {
 
   auto parsed = readWavHeader(in_);
   if (in_.bad()) throw readError(path, "read error in the header");
+  // libsndfile takes a header cut inside the data chunk's size for an empty
+  // recording: the samples are lost, not absent.
+  if (const auto* ours = std::get_if<WavError>(&parsed); ours && ours->cutShort)
+    throw unusableFile(path, ours->message);
   if (const auto* header = std::get_if<WavHeader>(&parsed);
       header && header->format.sampleRate == static_cast<std::uint32_t>(SAMPLE_RATE)) {
     header_ = *header;

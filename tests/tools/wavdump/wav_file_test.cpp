@@ -152,16 +152,37 @@ TEST(WavFile, NamesTheSampleFormat) {
 }
 
 // The fuzzer starts from these; a seed the reader refuses would leave the
-// sample conversion to chance.
-TEST(WavFile, AcceptsEveryFuzzSeed) {
+// sample conversion to chance. Only the cut header is there to be refused.
+TEST(WavFile, AcceptsEveryFuzzSeedButTheCutHeader) {
   std::size_t seeds = 0;
   for (const auto& entry : std::filesystem::directory_iterator(WAV_SEEDS_DIR)) {
-    const ReadResult result = readChannel(vowelstart::test_support::readFile(entry.path()), 0);
+    const std::string bytes = vowelstart::test_support::readFile(entry.path());
+    if (entry.path().filename().string().find("header_cut") != std::string::npos) {
+      std::istringstream in(bytes);
+      const auto parsed = readWavHeader(in);
+      ASSERT_TRUE(std::holds_alternative<WavError>(parsed)) << entry.path();
+      EXPECT_TRUE(std::get<WavError>(parsed).cutShort) << entry.path();
+      continue;
+    }
+    const ReadResult result = readChannel(bytes, 0);
     EXPECT_EQ(result.error, "") << entry.path();
     EXPECT_FALSE(result.samples.empty()) << entry.path();
     ++seeds;
   }
   EXPECT_GE(seeds, 6u);
+}
+
+// A file cut anywhere before the data chunk's first byte is refused; cut
+// inside a chunk (any byte past the RIFF header but the fmt chunk's last),
+// as cut short.
+TEST(WavFile, EveryCutOfTheHeaderIsRefused) {
+  const std::string file = mono16({1, 2});
+  for (std::size_t length = 0; length < 44; ++length) {
+    std::istringstream in(file.substr(0, length));
+    const auto parsed = readWavHeader(in);
+    ASSERT_TRUE(std::holds_alternative<WavError>(parsed)) << length;
+    EXPECT_EQ(std::get<WavError>(parsed).cutShort, length > 12 && length != 36) << length;
+  }
 }
 
 // Every cut of a valid file is refused or read as a prefix of its samples.
