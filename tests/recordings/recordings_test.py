@@ -24,6 +24,8 @@ agreement docs/tools.md quotes.
 Usage: recordings_test.py LINUX_BIN_DIR EXAMPLE_WAV [--windows WINDOWS_BIN_DIR]
 """
 import array
+import csv
+import io
 import os
 import struct
 import subprocess
@@ -146,6 +148,17 @@ def corpus_onsets(bin_dir, pairs, folder, channel):
     return {path: [r["onset"] for r in rows if r["wav"] == path] for path in pairs}
 
 
+def corpus_rows(bin_dir, path, folder):
+    """vowelstart-corpus's rows for POINTS in one recording (status 1 or 0)."""
+    points_file = os.path.join(folder, "one.csv")
+    with open(points_file, "w", encoding="utf-8") as file:
+        file.write("wav,point\r\n" + "".join(f"{path},{point}\r\n" for point in POINTS))
+    done = run([os.path.join(bin_dir, "vowelstart-corpus"), "--points", points_file])
+    if done.returncode not in (0, 1):
+        raise AssertionError(f"vowelstart-corpus: status {done.returncode}: {done.stderr!r}")
+    return list(csv.DictReader(io.StringIO(done.stdout.decode())))
+
+
 def windows_path(unix):
     return "Z:" + os.path.abspath(unix).replace("/", "\\")
 
@@ -238,6 +251,20 @@ def bad_files(example, folder):
             if run(["sox", cut, "-n"]).returncode == 0:
                 raise AssertionError(f"sox reads {cut}")
             cases.append((f"a {rate} Hz WAV file cut at byte {length}", cut, False))
+    # One NaN or infinite sample in a float recording, on our own reader's
+    # road (44.1 kHz WAV) and through the resampler: refused alike.
+    for rate, value in ((44100, float("nan")), (44100, float("inf")), (48000, float("nan")),
+                        (16000, float("-inf"))):
+        made = path(f"float{rate}.wav")
+        sox(example, "-r", str(rate), "-e", "floating-point", "-b", "32", made)
+        with open(made, "rb") as file:
+            body = bytearray(file.read())
+        at = body.index(b"data") + 8 + 4 * (rate // 2)
+        body[at:at + 4] = struct.pack("<f", value)
+        spoilt = path(f"float{rate}-{value}.wav")
+        with open(spoilt, "wb") as file:
+            file.write(body)
+        cases.append((f"a {rate} Hz float WAV file with one {value} sample", spoilt, False))
     with open(path("shorten.sph"), "wb") as file:
         file.write(b"NIST_1A\n   1024\nsample_coding -s26 pcm,embedded-shorten-v2.00\n"
                    b"sample_rate -i 16000\nchannel_count -i 1\nsample_n_bytes -i 2\n"
@@ -376,6 +403,11 @@ def main():
                         path not in lines[0]:
                     raise AssertionError(f"status {done.returncode}, output {done.stdout!r}, "
                                          f"standard error {lines}")
+                if not may_measure:  # the corpus program's error rows say the same
+                    rows = corpus_rows(bin_dir, path, folder)
+                    if not rows or any(row["status"] != "error" or
+                                       not lines[0].endswith(row["message"]) for row in rows):
+                        raise AssertionError(f"vowelstart-corpus gives {rows}")
                 print(f"ok: {name}: {lines[0]}")
             except (AssertionError, subprocess.SubprocessError) as failure:
                 failures.append(f"{name}: {failure}")

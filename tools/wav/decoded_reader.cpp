@@ -125,6 +125,9 @@ struct DecodedChannelReader::State {
   SNDFILE* file = nullptr;
   std::size_t channelCount = 0;
   std::size_t channel = 0;
+  int rate = 0;                // the file's
+  std::uint64_t position = 0;  // frames of the file read or skipped
+  std::optional<std::uint64_t> firstNonFinite;
   std::vector<double> interleaved;  // one block of every channel
   soxr_t resampler = nullptr;
   std::vector<double> channelSamples;  // the resampler's input, one block
@@ -159,18 +162,25 @@ struct DecodedChannelReader::State {
       error = "read error";
     }
     channelSamples.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
-      channelSamples[i] = interleaved[i * channels + channel] * kSixteenBitScale;
+    for (std::size_t i = 0; i < count; ++i) {
+      double& sample = channelSamples[i];
+      sample = interleaved[i * channels + channel] * kSixteenBitScale;
+      // Beyond the float range it would be infinite on our own reader's
+      // road: so here. Into the resampler it would spread through the
+      // filter: it enters as silence, and the recording is refused at the end.
+      if (!std::isfinite(narrowToFloat(sample))) {
+        if (!firstNonFinite) firstNonFinite = position + i;
+        sample = 0.0;
+      }
+    }
+    position += count;
     return count;
   }
 
-  // soxr's input: non-finite values (a float file's) would spread through
-  // the filter, so they enter as silence.
+  // soxr's input.
   static std::size_t supply(void* self, soxr_in_t* data, std::size_t requested) {
     auto& state = *static_cast<State*>(self);
     const std::size_t count = state.readChannel(requested);
-    for (double& sample : state.channelSamples)
-      if (!std::isfinite(sample)) sample = 0.0;
     *data = state.channelSamples.data();
     return count;
   }
@@ -214,6 +224,7 @@ std::variant<std::unique_ptr<DecodedChannelReader>, DecodeRefusal> DecodedChanne
     return refuse("channel " + std::to_string(channelIndex + 1) + " does not exist (the file has " +
                   std::to_string(info.channels) + ")");
   state->channelCount = static_cast<std::size_t>(info.channels);
+  state->rate = info.samplerate;
   state->channel = static_cast<std::size_t>(channelIndex);
 
   if (info.samplerate != SAMPLE_RATE) {
@@ -271,7 +282,10 @@ std::uint64_t DecodedChannelReader::skipFrames(std::uint64_t frames) {
   if (done == frames) return done;
   if (!state.resampler) {
     const sf_count_t at = sf_seek(state.file, static_cast<sf_count_t>(frames - done), SEEK_CUR);
-    if (at >= 0) return frames;
+    if (at >= 0) {
+      state.position = static_cast<std::uint64_t>(at);
+      return frames;
+    }
   }
   // Resampled (or not seekable): read and drop, keeping what lies past the
   // move for the next read.
@@ -287,6 +301,11 @@ std::uint64_t DecodedChannelReader::skipFrames(std::uint64_t frames) {
 }
 
 bool DecodedChannelReader::readFailed() const { return state_->failed; }
+
+std::optional<double> DecodedChannelReader::firstNonFiniteSecond() const {
+  if (!state_->firstNonFinite) return std::nullopt;
+  return static_cast<double>(*state_->firstNonFinite) / state_->rate;
+}
 
 std::size_t DecodedChannelReader::blockFrames() const { return kBlockFrames; }
 

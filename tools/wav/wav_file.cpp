@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -223,7 +224,13 @@ std::uint64_t WavChannelReader::skipFrames(std::uint64_t frames) {
   in_.seekg(static_cast<std::streamoff>(bytes), std::ios::cur);
   if (!in_) return 0;
   bytesLeft_ -= bytes;
+  position_ += bytes / frameBytes;
   return bytes / frameBytes;
+}
+
+std::optional<double> WavChannelReader::firstNonFiniteSecond() const {
+  if (!firstNonFinite_) return std::nullopt;
+  return static_cast<double>(*firstNonFinite_) / format_.sampleRate;
 }
 
 std::size_t WavChannelReader::readBlock(std::vector<float>& samples) {
@@ -238,9 +245,17 @@ std::size_t WavChannelReader::readBlock(std::vector<float>& samples) {
   // than the file holds. What is there is used, whole frames only.
   bytesLeft_ = got < wanted ? 0 : bytesLeft_ - got;
   const std::size_t frames = got / frameBytes;
-  for (std::size_t frame = 0; frame < frames; ++frame)
-    samples.push_back(
-        sampleToFloat(bytes_.data() + frame * frameBytes + channelOffset_, format_.encoding));
+  for (std::size_t frame = 0; frame < frames; ++frame) {
+    const float sample =
+        sampleToFloat(bytes_.data() + frame * frameBytes + channelOffset_, format_.encoding);
+    if (std::isfinite(sample)) {
+      samples.push_back(sample);
+      continue;
+    }
+    if (!firstNonFinite_) firstNonFinite_ = position_ + frame;
+    samples.push_back(0.0f);
+  }
+  position_ += frames;
   return frames;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -89,6 +90,8 @@ class WavChannelReader final : public ChannelReader {
   // True when the end came from a read error rather than the end of data.
   bool readFailed() const override { return in_.bad(); }
 
+  std::optional<double> firstNonFiniteSecond() const override;
+
   std::size_t blockFrames() const override { return blockFrames_; }
 
  private:
@@ -96,6 +99,8 @@ class WavChannelReader final : public ChannelReader {
   WavFormat format_;
   std::size_t channelOffset_;
   std::uint64_t bytesLeft_;
+  std::uint64_t position_ = 0;  // frames read or skipped
+  std::optional<std::uint64_t> firstNonFinite_;
   std::size_t blockFrames_;
   std::vector<unsigned char> bytes_;
 };
