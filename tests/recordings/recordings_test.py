@@ -413,6 +413,28 @@ def main():
                 failures.append(f"{name}: {failure}")
                 print(f"FAILED: {name}: {failure}")
 
+        # An empty recording (sox writes it) gives at every rate and in every
+        # form what an empty 44.1 kHz WAV file gives, in both programs.
+        def outcome(path):
+            done = run([os.path.join(bin_dir, "vowelstart"), path, *POINTS])
+            rows = corpus_rows(bin_dir, path, folder)
+            return (done.returncode, done.stdout, done.stderr.decode().replace(path, "FILE"),
+                    [(r["status"], r["onset"], r["message"].replace(path, "FILE")) for r in rows])
+        sox("-n", "-r", "44100", "-b", "16", os.path.join(folder, "empty44k.wav"), "trim", "0", "0")
+        expected = outcome(os.path.join(folder, "empty44k.wav"))
+        for name, options in (("empty16k.wav", ["-r", "16000"]), ("empty48k.wav", ["-r", "48000"]),
+                              ("empty16k.flac", ["-r", "16000"]), ("empty8k.aiff", ["-r", "8000"])):
+            try:
+                path = os.path.join(folder, name)
+                sox("-n", *options, "-b", "16", path, "trim", "0", "0")
+                given = outcome(path)
+                if given != expected:
+                    raise AssertionError(f"gives {given}; an empty 44.1 kHz WAV file {expected}")
+                print(f"ok: an empty recording, {name}")
+            except (AssertionError, subprocess.SubprocessError) as failure:
+                failures.append(f"{name}: {failure}")
+                print(f"FAILED: {name}: {failure}")
+
     print(f"{len(failures)} failed")
     return 1 if failures else 0
 
