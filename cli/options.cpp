@@ -96,6 +96,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       if (current + 1 >= count) return parsed;
       const std::string& value = args[current + 1];
       settings.features.channel = toInt(value);
+      settings.channelText = value;
       if (!isWhollyInteger(value))
         parsed.commandLine.numberWarnings.push_back(
             readAs("--channel value", value, std::to_string(settings.features.channel)));
@@ -205,7 +206,16 @@ void writeHelp(std::FILE* out, const std::string& programName) {
 }
 
 std::optional<std::string> checkSettings(const Settings& settings) {
-  std::optional<std::string> problem = settings.features.problem();
+  // The channel is checked after the other features' settings, as ever, and
+  // named as typed: "abc" is not channel 0, nor 99999999999 channel 2^31 - 1.
+  FeatureParams others = settings.features;
+  others.channel = 1;
+  std::optional<std::string> problem = others.problem();
+  if (!problem && settings.features.problem())
+    return std::string(kChannelOption) + " " +
+           (settings.channelText.empty() ? std::to_string(settings.features.channel)
+                                         : settings.channelText) +
+           ": channels count from 1 to " + std::to_string(kMaxChannel);
   if (!problem) problem = settings.search.problem();
   if (problem) return "checkSettings(): " + *problem;
   return std::nullopt;

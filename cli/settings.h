@@ -20,6 +20,7 @@ struct Settings {
   bool ppmOutput = false;     // -g: write the image instead of times
   bool refineStarts = false;  // -r: starts after unvoiced stretches moved to the vowel's
   Refinement refinement = Refinement::standard;  // --recommended's, whatever follows it
+  std::string channelText;  // --channel's value as typed, which its refusal names
 };
 
 }  // namespace vowelstart
