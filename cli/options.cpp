@@ -94,7 +94,10 @@ void setValue(const std::string& option, const std::string& value, CommandLine& 
     if (!isWhollyInteger(value))
       commandLine.numberWarnings.push_back(readAs(what, value, std::to_string(field)));
   };
-  if (option == kChannelOption) return integer("--channel value", analysis.features.channel);
+  if (option == kChannelOption) {
+    commandLine.settings.channelText = value;
+    return integer("--channel value", analysis.features.channel);
+  }
   const char letter = option[1];
   const char digit = option.size() > 2 ? option[2] : '\0';
   const std::string what =
@@ -207,8 +210,18 @@ void writeHelp(std::FILE* out, const std::string& programName) {
 }
 
 std::optional<std::string> checkSettings(const Settings& settings) {
-  if (const std::optional<std::string> problem = settings.analysis.problem())
-    return "checkSettings(): " + *problem;
+  // The channel is checked after the other features' settings, as ever, and
+  // named as typed: "abc" is not channel 0, nor 99999999999 channel 2^31 - 1.
+  Analysis others = settings.analysis;
+  others.features.channel = 1;
+  std::optional<std::string> problem = others.features.problem();
+  if (!problem && settings.analysis.features.problem())
+    return std::string(kChannelOption) + " " +
+           (settings.channelText.empty() ? std::to_string(settings.analysis.features.channel)
+                                         : settings.channelText) +
+           ": channels count from 1 to " + std::to_string(kMaxChannel);
+  if (!problem) problem = settings.analysis.search.problem();
+  if (problem) return "checkSettings(): " + *problem;
   return std::nullopt;
 }
 

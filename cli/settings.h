@@ -16,7 +16,8 @@ struct Settings {
   // -d: the folder of wavdump, frame, window and mfcc; without it they are
   // looked for.
   std::optional<std::string> toolDir;
-  bool ppmOutput = false;  // -g: write the image instead of times
+  bool ppmOutput = false;   // -g: write the image instead of times
+  std::string channelText;  // --channel's value as typed, which its refusal names
 };
 
 }  // namespace vowelstart

@@ -38,6 +38,40 @@ bool isRecording(const fs::path& path) {
 }
 bool isTextGrid(const fs::path& path) { return extensionOf(path) == ".textgrid"; }
 
+// macOS writes "._a.wav" beside a.wav on disks it does not own: the
+// AppleDouble file of its metadata, neither a recording nor a TextGrid.
+bool isAppleDouble(const fs::path& path) { return utf8FromPath(path.filename()).starts_with("._"); }
+
+// What a file named like a recording or a TextGrid is when it is not a file
+// that can be read to its end: opening a named pipe would wait for a writer.
+// Nothing for a regular file, or one that does not exist (a dangling link
+// gets its row, saying it cannot be opened).
+std::optional<std::string> notAFile(const fs::directory_entry& entry) {
+  std::error_code error;
+  const fs::file_status status = entry.status(error);
+  if (error) return std::nullopt;
+  switch (status.type()) {
+    case fs::file_type::regular:
+    case fs::file_type::not_found:
+    case fs::file_type::none:
+      return std::nullopt;
+    case fs::file_type::fifo:
+      return "a named pipe";
+    case fs::file_type::block:
+    case fs::file_type::character:
+      return "a device";
+    case fs::file_type::socket:
+      return "a socket";
+    default:
+      return "not a regular file";
+  }
+}
+
+std::string skippedNote(const fs::path& path, const std::string& kind) {
+  return escapeControlCharacters(utf8FromPath(path)) + ": " + kind +
+         ", not a file that can be read; skipped";
+}
+
 std::string joinRelative(const std::string& folder, const std::string& name) {
   return folder.empty() ? name : folder + "/" + name;
 }
@@ -65,6 +99,7 @@ class Finder {
     }
     std::map<std::string, Namesakes> byStem;
     std::vector<std::pair<fs::path, std::string>> subfolders;
+    std::vector<std::string> skipped;  // in the folder's order, which is none
     fs::directory_iterator entries(folder, error);
     for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
       const fs::directory_entry& entry = *entries;
@@ -72,6 +107,11 @@ class Finder {
       std::error_code typeError;
       if (entry.is_directory(typeError)) {
         subfolders.emplace_back(path, joinRelative(relative, utf8FromPath(path.filename())));
+      } else if (isAppleDouble(path)) {
+        continue;
+      } else if (const auto kind =
+                     isRecording(path) || isTextGrid(path) ? notAFile(entry) : std::nullopt) {
+        skipped.push_back(skippedNote(path, *kind));
       } else if (isRecording(path)) {
         byStem[utf8FromPath(path.stem())].wavs.push_back(path);
       } else if (isTextGrid(path)) {
@@ -82,6 +122,8 @@ class Finder {
       corpus_.notes.push_back(shown(utf8FromPath(folder)) +
                               ": cannot read this folder: " + error.message());
     }
+    std::sort(skipped.begin(), skipped.end());
+    corpus_.notes.insert(corpus_.notes.end(), skipped.begin(), skipped.end());
     for (auto& [stem, namesakes] : byStem) {
       std::sort(namesakes.wavs.begin(), namesakes.wavs.end());
       std::sort(namesakes.textgrids.begin(), namesakes.textgrids.end());
@@ -108,6 +150,11 @@ class Finder {
     fs::directory_iterator entries(folder, error);
     for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
       const fs::path& path = entries->path();
+      if (path.stem() != wav.stem() || isAppleDouble(path)) continue;
+      if (const auto kind = notAFile(*entries); kind && isTextGrid(path)) {
+        corpus_.notes.push_back(skippedNote(wav.parent_path() / path.filename(), *kind));
+        continue;
+      }
       if (isTextGrid(path) && path.stem() == wav.stem()) {
         namesakes.textgrids.push_back(wav.parent_path() / path.filename());
       } else if (isRecording(path) && path.stem() == wav.stem() &&
@@ -188,6 +235,9 @@ Corpus discoverCorpus(const std::vector<std::string>& paths) {
     const fs::file_status status = fs::status(path, error);
     if (fs::is_directory(status)) {
       finder.searchFolder(path, "");
+    } else if (const auto kind = notAFile(fs::directory_entry(path, error));
+               kind && isRecording(path)) {
+      corpus.notes.push_back(skippedNote(path, *kind));
     } else if (fs::exists(status) && isRecording(path)) {
       finder.addFile(path);
     } else if (fs::exists(status)) {

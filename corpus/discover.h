@@ -27,6 +27,9 @@ struct Corpus {
 // Each PATH (UTF-8) is a folder, searched recursively (links to folders
 // followed, each folder once) for recordings, or a recording. Extensions are
 // matched in any case: a.wav pairs with a.TextGrid, a.FLAC with a.textgrid.
+// macOS's AppleDouble files (._a.wav, ._a.TextGrid) are passed over; a named
+// pipe, a device or a socket named like a recording or a TextGrid is skipped
+// with a note (opening a pipe would wait for a writer).
 // A recording with no TextGrid, with several (a.TextGrid and a.textgrid), or
 // sharing its TextGrid with another recording (a.wav and a.WAV, a.wav and
 // a.flac) gets a problem, which the program reports in its row. Throws

@@ -24,6 +24,16 @@ std::string formatNumber(double value) {
   return std::string(buffer.data(), result.ptr);
 }
 
+double withoutBinaryNoise(double value) {
+  if (!std::isfinite(value)) return value;
+  std::array<char, 40> buffer{};
+  const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                     std::chars_format::general, 15);
+  double rounded = value;
+  const auto read = std::from_chars(buffer.data(), written.ptr, rounded);
+  return read.ec == std::errc() ? rounded : value;
+}
+
 std::optional<double> parseDecimal(std::string_view text) {
   // The shape is checked here; from_chars alone would also take "inf",
   // "nan" and hexadecimal, and never takes a leading '+'.

@@ -52,6 +52,15 @@ bool tierMatches(const std::string& tierName, const std::string& wanted) {
   return name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
 }
 
+bool isPhoneTier(const std::string& tierName) {
+  std::string_view name = trimSpace(tierName);
+  if (const std::size_t dash = name.rfind(" - ");
+      dash != std::string_view::npos && dash > 0 && dash + 3 < name.size())
+    name.remove_prefix(dash + 3);
+  const std::string lower = lowerAscii(name);
+  return lower == "phones" || lower == "phone";
+}
+
 RecordingRows rowsFromRecording(const Recording& recording, const PointChoice& choice) {
   if (!recording.problem.empty()) {
     RecordingRows rows;
@@ -80,8 +89,15 @@ RecordingRows rowsFromTextGrid(const Recording& recording, TextGrid grid,
   rows.warnings = grid.warnings;
   const std::string file = escapeControlCharacters(recording.textgrid);
   const TierKind wantedKind = choice.pointTier ? TierKind::Point : TierKind::Interval;
+  // The default's other spellings only where no tier is named exactly so,
+  // lest one grid's two spellings be measured twice.
+  const bool exactly = std::any_of(grid.tiers.begin(), grid.tiers.end(), [&](const Tier& tier) {
+    return tierMatches(tier.name, choice.tier);
+  });
+  const bool otherSpellings = !exactly && choice.tier == kDefaultTier;
   for (const Tier& tier : grid.tiers) {
-    if (!tierMatches(tier.name, choice.tier)) continue;
+    if (!(exactly ? tierMatches(tier.name, choice.tier) : otherSpellings && isPhoneTier(tier.name)))
+      continue;
     rows.tierFound = true;
     const std::string where = file + ":" + std::to_string(tier.line) + ": tier " +
                               std::to_string(tier.number) + " " + shortQuote(tier.name);
@@ -113,7 +129,13 @@ RecordingRows rowsFromTextGrid(const Recording& recording, TextGrid grid,
         VowelRow vowel = row(interval.number, interval.line, interval.text);
         vowel.start = interval.xmin;
         vowel.end = interval.xmax;
-        vowel.point = interval.xmin + choice.at * (interval.xmax - interval.xmin);
+        // The ends as given; between them, without the arithmetic's noise,
+        // so that the table and messages show 0.465, not 0.46499999999999997.
+        vowel.point =
+            choice.at == 0.0 ? interval.xmin
+            : choice.at == 1.0
+                ? interval.xmax
+                : withoutBinaryNoise(interval.xmin + choice.at * (interval.xmax - interval.xmin));
         rows.rows.push_back(std::move(vowel));
       }
     } else {
@@ -134,7 +156,8 @@ RecordingRows rowsFromTextGrid(const Recording& recording, TextGrid grid,
                                  file + ": no tier named " + shortQuote(choice.tier) +
                                      " or \"... - " +
                                      escapeControlCharacters(std::string(trimSpace(choice.tier))) +
-                                     "\"; " + tierList(grid)));
+                                     "\"; " + tierList(grid) + "; name the one to measure with " +
+                                     (choice.pointTier ? "--point-tier" : "--tier") + " NAME"));
   }
   rows.grid = std::move(grid);
   return rows;

@@ -48,9 +48,14 @@ struct RecordingRows {
   std::vector<std::string> warnings;
 };
 
+// --tier's default. A TextGrid with no tier of this name is searched for
+// one named as other aligners and tools name it: "Phones", "phone", "Phone"
+// (any case, singular or plural, also "<speaker> - Phone").
+inline constexpr char kDefaultTier[] = "phones";
+
 struct PointChoice {
   // The tier: also every tier named "<anything> - NAME", each one on its own.
-  std::string tier = "phones";
+  std::string tier = kDefaultTier;
   bool pointTier = false;  // true: every point of a point tier (--point-tier)
   double at = 0.5;         // where in a vowel's interval, from 0 (start) to 1 (end)
   VowelSet vowels;
@@ -60,6 +65,10 @@ struct PointChoice {
 // "<anything> - name" as aligners name one speaker's tiers. White space at
 // either end of either name is ignored.
 bool tierMatches(const std::string& tierName, const std::string& wanted);
+
+// Whether a tier is the default's in another spelling: "Phones", "phone",
+// "spk1 - Phone".
+bool isPhoneTier(const std::string& tierName);
 
 // The rows of one recording: reads its TextGrid and picks the points. Never
 // throws for a fault of the corpus: that becomes an error row.

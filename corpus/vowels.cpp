@@ -80,7 +80,20 @@ VowelSet VowelSet::parse(const std::string& spec) {
   }
   if (!isUtf8(spec)) throw CorpusError("the vowel pattern is not UTF-8 text");
   try {
-    set.pattern_ = std::make_shared<const std::wregex>(wideFromUtf8(spec));
+    const std::wstring pattern = wideFromUtf8(spec);
+    try {
+      // libstdc++ matches by backtracking, one stack frame per character: a
+      // long label overflows the stack. Its breadth-first matcher recurses
+      // only as deep as the pattern, and gives the same yes or no.
+      set.pattern_ = std::make_shared<const std::wregex>(
+          pattern, std::regex_constants::ECMAScript | std::regex_constants::__polynomial);
+    } catch (const std::regex_error& error) {
+      // ... but takes no back-reference: those are matched by backtracking,
+      // on labels of a bounded length.
+      if (error.code() != std::regex_constants::error_complexity) throw;
+      set.pattern_ = std::make_shared<const std::wregex>(pattern);
+      set.backtracking_ = true;
+    }
   } catch (const std::regex_error& error) {
     throw CorpusError("the vowel set " + shortQuote(spec) +
                       " is not arpabet, ipa, nor a regular expression (" + error.what() + ")");
@@ -96,7 +109,11 @@ bool VowelSet::matches(std::string_view label) const {
   // By characters: wchar_t holds a whole code point on Linux; on Windows it
   // holds UTF-16, where a character past U+FFFF is two and "." matches half
   // of it. Every IPA letter is below U+FFFF.
-  if (pattern_) return std::regex_match(wideFromUtf8(label), *pattern_);
+  if (pattern_) {
+    const std::wstring wide = wideFromUtf8(label);
+    if (backtracking_ && wide.size() > kLongestBacktrackedLabel) return false;
+    return std::regex_match(wide, *pattern_);
+  }
   return (arpabet_ && isArpabetVowel(label)) || (ipa_ && isIpaVowel(label));
 }
 

@@ -1,6 +1,7 @@
 // Which interval labels are vowels (--vowels SET).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <regex>
 #include <string>
@@ -19,6 +20,11 @@ namespace vowelstart::corpus {
 //    "ɚ", "ẽ", "ə͡ɪ").
 //  a regular expression (ECMAScript) that must match the whole label,
 //    character by character: "." is one IPA letter, not one byte of it.
+//    A label of any length is matched, in time proportional to it; with a
+//    back-reference (\1) in the pattern, labels longer than
+//    kLongestBacktrackedLabel characters are not vowels.
+inline constexpr std::size_t kLongestBacktrackedLabel = 256;
+
 class VowelSet {
  public:
   // The default: arpabet and ipa both.
@@ -36,6 +42,9 @@ class VowelSet {
   bool ipa_ = true;
   // Shared and only read: one set serves any number of threads.
   std::shared_ptr<const std::wregex> pattern_;
+  // The pattern has a back-reference: matched by backtracking, whose stack
+  // grows with the label.
+  bool backtracking_ = false;
 };
 
 bool isArpabetVowel(std::string_view label);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes the WAV fuzzer's seed files (tests/tools/wavdump/wav_seeds/): one
 # tiny file for each layout the reader takes, so that fuzzing starts from
-# every path through the header and the sample conversion. The files are kept
+# every path through the header and the sample conversion, and one whose
+# header is cut, which it refuses. The files are kept
 # in the repository; run this again after changing it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,6 +50,10 @@ wav float32_extensible_stereo.wav "$(chunk 'fmt ' "$(extensible_body 3 2 32)")" 
   "$(chunk data '\x00\x00\x00\x3f\x00\x00\x80\xbf\x00\x00\x00\x40\x00\x00\x00\x00')"
 wav float64_cut_short.wav "$(chunk 'fmt ' "$(fmt_body 3 1 64)")" \
   "$(chunk data '\x00\x00\x00\x00\x00\x00\xd0\x3f' 100)"
+# Cut inside the data chunk's size: refused, never read as empty.
+wav pcm16_header_cut_in_data_size.wav "$(chunk 'fmt ' "$(fmt_body 1 1 16)")" \
+  "$(chunk data "$(le16 1000)")"
+truncate -s 42 "$out/pcm16_header_cut_in_data_size.wav"
 
 # The recording fuzzer's seeds: 20 ms of a tone, stereo, in each form that
 # libsndfile reads for the programs (sox writes them).
@@ -65,3 +70,6 @@ tone 48000 tone48k-24bit.wav -b 24
 tone 44100 tone44k-float.w64 -e floating-point
 tone 44100 tone44k.caf
 tone 16000 tone16k.ogg -C 0
+# 16-bit mono: its data chunk's size lies at bytes 40 to 43; cut inside it.
+sox -n -r 16000 -c 1 -b 16 "$seeds/tone16k-header-cut.wav" synth 0.02 sine 440
+truncate -s 42 "$seeds/tone16k-header-cut.wav"

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -124,6 +125,38 @@ TEST_F(DiscoveryTest, AWavGivenTwiceIsMeasuredOnceAndLinkedFoldersOnce) {
                   (root() / "s/loop").string() +
                       ": a folder searched already (through a link, or given twice); "
                       "not searched again"));
+}
+
+// macOS's AppleDouble files are not inputs; a named pipe or a device named
+// like one is skipped with a note, never opened (a pipe would hang the run).
+TEST_F(DiscoveryTest, PassesOverAppleDoubleFilesAndSkipsWhatIsNotAFile) {
+  make({"a.wav", "a.TextGrid", "c.wav", "sub/e.wav", "sub/e.TextGrid"});
+  writeFile(root() / "._a.wav", std::string("\x00\x05\x16\x07\x00\x02\x00\x00Mac OS X", 16));
+  writeFile(root() / "._a.TextGrid", std::string("\x00\x05\x16\x07\x00\x02\x00\x00", 8));
+  writeFile(root() / "sub" / "._e.flac", "metadata");
+  ASSERT_EQ(mkfifo((root() / "b.wav").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((root() / "c.TextGrid").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", root() / "d.flac");
+  const Corpus corpus = discoverCorpus({root().string()});
+  EXPECT_THAT(found(corpus), ElementsAre(Found{"a.wav", "a.TextGrid", ""},
+                                         Found{"c.wav", "", "no TextGrid beside it (c.TextGrid)"},
+                                         Found{"sub/e.wav", "sub/e.TextGrid", ""}));
+  const std::string skipped = ", not a file that can be read; skipped";
+  EXPECT_THAT(corpus.notes,
+              ElementsAre((root() / "b.wav").string() + ": a named pipe" + skipped,
+                          (root() / "c.TextGrid").string() + ": a named pipe" + skipped,
+                          (root() / "d.flac").string() + ": a device" + skipped));
+
+  // Given by name: a pipe is skipped alike, and a recording's TextGrid that
+  // is one is not taken.
+  const Corpus named = discoverCorpus(
+      {(root() / "b.wav").string(), (root() / "c.wav").string(), (root() / "a.wav").string()});
+  ASSERT_EQ(named.recordings.size(), 2u);
+  EXPECT_EQ(named.recordings[0].textgridRelative, "a.TextGrid");
+  EXPECT_EQ(named.recordings[1].problem, "no TextGrid beside it (c.TextGrid)");
+  EXPECT_THAT(named.notes,
+              ElementsAre((root() / "b.wav").string() + ": a named pipe" + skipped,
+                          (root() / "c.TextGrid").string() + ": a named pipe" + skipped));
 }
 
 TEST_F(DiscoveryTest, APathThatIsNeitherFolderNorWavIsRefused) {

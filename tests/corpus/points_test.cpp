@@ -125,7 +125,12 @@ INSTANTIATE_TEST_SUITE_P(
         RowFaultCase{"MissingTier", "phone", false,
                      "c/a.wav|c/a.TextGrid|phone|0||-|-|-|error: c/a.TextGrid: no tier named "
                      "\"phone\" or \"... - phone\"; its tiers: \"words\" \"spk1 - phones\" "
-                     "\"spk2 - phones\" \"probe\""},
+                     "\"spk2 - phones\" \"probe\"; name the one to measure with --tier NAME"},
+        RowFaultCase{"MissingPointTier", "marks", true,
+                     "c/a.wav|c/a.TextGrid|marks|0||-|-|-|error: c/a.TextGrid: no tier named "
+                     "\"marks\" or \"... - marks\"; its tiers: \"words\" \"spk1 - phones\" "
+                     "\"spk2 - phones\" \"probe\"; name the one to measure with --point-tier "
+                     "NAME"},
         RowFaultCase{"PointTierForIntervals", "probe", false,
                      "c/a.wav|c/a.TextGrid|probe|0||-|-|-|error: c/a.TextGrid:70: tier 4 "
                      "\"probe\" is a point tier (TextTier); --tier takes an interval tier, "
@@ -135,6 +140,95 @@ INSTANTIATE_TEST_SUITE_P(
                      "\"words\" is an interval tier; --point-tier takes a point tier "
                      "(TextTier), --tier an interval tier"}),
     [](const ::testing::TestParamInfo<RowFaultCase>& info) { return info.param.name; });
+
+// The default tier under the names other aligners and tools give it; a name
+// given with --tier is taken as it is.
+struct TierSpellingCase {
+  const char* name;
+  std::vector<std::string> tiers;  // each with one vowel, AA1
+  std::string wanted;              // empty: the default
+  std::vector<std::string> measured;
+};
+
+void PrintTo(const TierSpellingCase& c, std::ostream* out) { *out << c.name; }
+
+class TierSpellingTest : public ::testing::TestWithParam<TierSpellingCase> {};
+
+TEST_P(TierSpellingTest, FindsTheDefaultTierAsAlignersNameIt) {
+  const TierSpellingCase& c = GetParam();
+  TextGrid grid;
+  grid.xmax = 1;
+  std::size_t number = 0;
+  for (const std::string& name : c.tiers) {
+    Tier tier{TierKind::Interval, name, 0, 1, ++number, 10 * number, {}, {}};
+    tier.intervals = {{0, 1, "AA1", 1, 10 * number + 5}};
+    grid.tiers.push_back(tier);
+  }
+  PointChoice choice;
+  if (!c.wanted.empty()) choice.tier = c.wanted;
+  const RecordingRows rows = rowsFromTextGrid(kRecording, grid, choice);
+  std::vector<std::string> measured;
+  for (const VowelRow& row : rows.rows)
+    if (row.status == RowStatus::Pending) measured.push_back(row.tier);
+  EXPECT_EQ(measured, c.measured);
+  EXPECT_EQ(rows.tierFound, !c.measured.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TierSpellingTest,
+    ::testing::Values(
+        TierSpellingCase{"Capitalised", {"Words", "Phones"}, "", {"Phones"}},
+        TierSpellingCase{"Singular", {"words", "phone"}, "", {"phone"}},
+        TierSpellingCase{"SingularCapitalised", {"Phone"}, "", {"Phone"}},
+        TierSpellingCase{"UpperCase", {" PHONES "}, "", {" PHONES "}},
+        TierSpellingCase{
+            "EachSpeaker", {"a - Phone", "b - Phone", "a - Word"}, "", {"a - Phone", "b - Phone"}},
+        TierSpellingCase{"TheExactNameFirst", {"Phones", "phones"}, "", {"phones"}},
+        TierSpellingCase{"NotAPhoneTier", {"phonemes", "telephone", "- phone"}, "", {}},
+        TierSpellingCase{"AGivenNameAsGiven", {"Words"}, "words", {}},
+        TierSpellingCase{"AGivenNameExactly", {"Phones", "words"}, "words", {"words"}}),
+    [](const ::testing::TestParamInfo<TierSpellingCase>& info) { return info.param.name; });
+
+// A point a fraction of the way through an interval is shown as a person
+// would write it; the interval's ends, when they are the point, as given.
+struct PointTextCase {
+  const char* name;
+  double xmin;
+  double xmax;
+  double at;
+  std::string shown;
+};
+
+void PrintTo(const PointTextCase& c, std::ostream* out) { *out << c.name; }
+
+class PointTextTest : public ::testing::TestWithParam<PointTextCase> {};
+
+TEST_P(PointTextTest, HasNoBinaryNoise) {
+  const PointTextCase& c = GetParam();
+  TextGrid grid;
+  grid.xmax = 10;
+  Tier tier{TierKind::Interval, "phones", 0, 10, 1, 4, {}, {}};
+  tier.intervals = {{c.xmin, c.xmax, "AA1", 1, 9}};
+  grid.tiers = {tier};
+  PointChoice choice;
+  choice.at = c.at;
+  const RecordingRows rows = rowsFromTextGrid(kRecording, grid, choice);
+  ASSERT_EQ(rows.rows.size(), 1u);
+  ASSERT_TRUE(rows.rows[0].point.has_value());
+  EXPECT_EQ(formatNumber(*rows.rows[0].point), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, PointTextTest,
+    ::testing::Values(
+        PointTextCase{"Middle", 0.41, 0.52, 0.5, "0.465"},
+        PointTextCase{"MiddleAbove1", 1.6, 1.76, 0.5, "1.68"},
+        PointTextCase{"Fraction", 2.3, 2.9, 0.7, "2.72"},
+        PointTextCase{"ExactAlready", 0.1, 0.2, 0.3, "0.13"},
+        PointTextCase{"StartAsGiven", 0.46499999999999997, 1, 0, "0.46499999999999997"},
+        PointTextCase{"EndAsGiven", 0, 0.46499999999999997, 1, "0.46499999999999997"},
+        PointTextCase{"FineButReal", 1.000000000001, 1.000000000003, 0.5, "1.000000000002"}),
+    [](const ::testing::TestParamInfo<PointTextCase>& info) { return info.param.name; });
 
 TEST(RecordingPoints, AFaultOfTheRecordingOrItsTextGridIsAnErrorRow) {
   ScratchDir dir;

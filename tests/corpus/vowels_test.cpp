@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "corpus/error.h"
@@ -61,6 +62,59 @@ INSTANTIATE_TEST_SUITE_P(
                       VowelCase{"PatternClass", "[AEIOU][A-Z][012]?", "OW0", true},
                       VowelCase{"PatternNeverEmpty", ".*", "", false}),
     [](const ::testing::TestParamInfo<VowelCase>& info) { return info.param.name; });
+
+// Labels far longer than any vowel's, as a stray transcript pasted into a
+// TextGrid gives: matched without a stack frame per character.
+struct LongLabelCase {
+  const char* name;
+  std::string pattern;
+  std::string label;
+  bool vowel;
+};
+
+std::string repeated(const std::string& piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+class LongLabelTest : public ::testing::TestWithParam<LongLabelCase> {};
+
+TEST_P(LongLabelTest, IsMatchedWithoutOverflowingTheStack) {
+  const LongLabelCase& c = GetParam();
+  EXPECT_EQ(VowelSet::parse(c.pattern).matches(c.label), c.vowel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, LongLabelTest,
+    ::testing::Values(LongLabelCase{"Plus", "A+", repeated("A", 200000), true},
+                      LongLabelCase{"AnyText", ".*", repeated("a\xc9\x91 ", 100000), true},
+                      LongLabelCase{"AlternativesNeverEnding", "(A|B)*C", repeated("AB", 100000),
+                                    false},
+                      LongLabelCase{"NegatedClass", "[^x]+", repeated("y", 200000), true},
+                      LongLabelCase{"Lookahead", "(?=A)[AB]*", repeated("AB", 100000), true},
+                      LongLabelCase{"NestedStars", "(A*)*B", repeated("A", 200000), false},
+                      LongLabelCase{"BackReferenceWithinTheBound", "(A)\\1*",
+                                    repeated("A", kLongestBacktrackedLabel), true},
+                      LongLabelCase{"BackReferenceBeyondTheBound", "(A)\\1*",
+                                    repeated("A", kLongestBacktrackedLabel + 1), false}),
+    [](const ::testing::TestParamInfo<LongLabelCase>& info) { return info.param.name; });
+
+// The breadth-first matcher says yes or no as backtracking does.
+TEST(VowelSetPattern, AnswersAsBacktrackingDoes) {
+  const std::string patterns[] = {"A+",        ".*",      "[AEIOU][A-Z][012]?", "(AA|A)A",
+                                  "(?!AH)..1", "A{2,3}",  "(A|AB)(C|BCD)",      "a\\w*?b",
+                                  "(AE)?R?",   "\\bA\\B."};
+  const std::string labels[] = {"A",   "AA",  "AAAA", "AH1", "AE1", "OW0", "ABCD", "ABC",
+                                "aab", "ab1", "AER",  "R",   "AB",  "x",   "aXb",  "AA1"};
+  for (const std::string& pattern : patterns) {
+    const VowelSet set = VowelSet::parse(pattern);
+    const std::regex backtracking(pattern);
+    for (const std::string& label : labels)
+      EXPECT_EQ(set.matches(label), std::regex_match(label, backtracking))
+          << pattern << " " << label;
+  }
+}
 
 TEST(VowelSetParse, ABrokenPatternIsNamed) {
   try {

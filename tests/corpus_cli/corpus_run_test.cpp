@@ -262,13 +262,13 @@ TEST(CorpusFaults, EachGivesItsRowsAndTheRunGoesOn) {
 // the likeliest mistake of all.
 TEST(CorpusFaults, ATierThatNoTextGridHasIsToldAtTheEnd) {
   Corpus corpus;
-  corpus.addExample("a.wav", textGrid(kExampleSeconds, {{"Phones", kExamplePhones}}));
+  corpus.addExample("a.wav", textGrid(kExampleSeconds, {{"segments", kExamplePhones}}));
   const ProcessRun run = runCorpus({corpus.root().string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_THAT(run.err, HasSubstr("vowelstart-corpus: warning: no TextGrid has an interval tier "
                                  "named 'phones' (or '<speaker> - phones'); --tier names "
                                  "another\n"));
-  EXPECT_THAT(runCorpus({"--tier", "Phones", corpus.root().string()}).err,
+  EXPECT_THAT(runCorpus({"--tier", "segments", corpus.root().string()}).err,
               ::testing::Not(HasSubstr("no TextGrid has")));
 }
 

@@ -24,6 +24,8 @@ agreement docs/tools.md quotes.
 Usage: recordings_test.py LINUX_BIN_DIR EXAMPLE_WAV [--windows WINDOWS_BIN_DIR]
 """
 import array
+import csv
+import io
 import os
 import struct
 import subprocess
@@ -146,6 +148,17 @@ def corpus_onsets(bin_dir, pairs, folder, channel):
     return {path: [r["onset"] for r in rows if r["wav"] == path] for path in pairs}
 
 
+def corpus_rows(bin_dir, path, folder):
+    """vowelstart-corpus's rows for POINTS in one recording (status 1 or 0)."""
+    points_file = os.path.join(folder, "one.csv")
+    with open(points_file, "w", encoding="utf-8") as file:
+        file.write("wav,point\r\n" + "".join(f"{path},{point}\r\n" for point in POINTS))
+    done = run([os.path.join(bin_dir, "vowelstart-corpus"), "--points", points_file])
+    if done.returncode not in (0, 1):
+        raise AssertionError(f"vowelstart-corpus: status {done.returncode}: {done.stderr!r}")
+    return list(csv.DictReader(io.StringIO(done.stdout.decode())))
+
+
 def windows_path(unix):
     return "Z:" + os.path.abspath(unix).replace("/", "\\")
 
@@ -225,6 +238,33 @@ def bad_files(example, folder):
     for rate in (1, 4_000_000_000):
         cases.append((f"a sample rate of {rate} Hz",
                       wav(f"rate{rate}.wav", fmt[:4] + struct.pack("<I", rate) + fmt[8:]), False))
+    # Cut inside the data chunk's size: sox refuses these, and so must we
+    # (libsndfile reads them as empty recordings).
+    for rate in (44100, 16000):
+        sox(example, "-r", str(rate), path(f"whole{rate}.wav"))
+        with open(path(f"whole{rate}.wav"), "rb") as file:
+            whole = file.read()
+        for length in (41, 42, 43):
+            cut = path(f"cut{rate}-{length}.wav")
+            with open(cut, "wb") as file:
+                file.write(whole[:length])
+            if run(["sox", cut, "-n"]).returncode == 0:
+                raise AssertionError(f"sox reads {cut}")
+            cases.append((f"a {rate} Hz WAV file cut at byte {length}", cut, False))
+    # One NaN or infinite sample in a float recording, on our own reader's
+    # road (44.1 kHz WAV) and through the resampler: refused alike.
+    for rate, value in ((44100, float("nan")), (44100, float("inf")), (48000, float("nan")),
+                        (16000, float("-inf"))):
+        made = path(f"float{rate}.wav")
+        sox(example, "-r", str(rate), "-e", "floating-point", "-b", "32", made)
+        with open(made, "rb") as file:
+            body = bytearray(file.read())
+        at = body.index(b"data") + 8 + 4 * (rate // 2)
+        body[at:at + 4] = struct.pack("<f", value)
+        spoilt = path(f"float{rate}-{value}.wav")
+        with open(spoilt, "wb") as file:
+            file.write(body)
+        cases.append((f"a {rate} Hz float WAV file with one {value} sample", spoilt, False))
     with open(path("shorten.sph"), "wb") as file:
         file.write(b"NIST_1A\n   1024\nsample_coding -s26 pcm,embedded-shorten-v2.00\n"
                    b"sample_rate -i 16000\nchannel_count -i 1\nsample_n_bytes -i 2\n"
@@ -363,7 +403,34 @@ def main():
                         path not in lines[0]:
                     raise AssertionError(f"status {done.returncode}, output {done.stdout!r}, "
                                          f"standard error {lines}")
+                if not may_measure:  # the corpus program's error rows say the same
+                    rows = corpus_rows(bin_dir, path, folder)
+                    if not rows or any(row["status"] != "error" or
+                                       not lines[0].endswith(row["message"]) for row in rows):
+                        raise AssertionError(f"vowelstart-corpus gives {rows}")
                 print(f"ok: {name}: {lines[0]}")
+            except (AssertionError, subprocess.SubprocessError) as failure:
+                failures.append(f"{name}: {failure}")
+                print(f"FAILED: {name}: {failure}")
+
+        # An empty recording (sox writes it) gives at every rate and in every
+        # form what an empty 44.1 kHz WAV file gives, in both programs.
+        def outcome(path):
+            done = run([os.path.join(bin_dir, "vowelstart"), path, *POINTS])
+            rows = corpus_rows(bin_dir, path, folder)
+            return (done.returncode, done.stdout, done.stderr.decode().replace(path, "FILE"),
+                    [(r["status"], r["onset"], r["message"].replace(path, "FILE")) for r in rows])
+        sox("-n", "-r", "44100", "-b", "16", os.path.join(folder, "empty44k.wav"), "trim", "0", "0")
+        expected = outcome(os.path.join(folder, "empty44k.wav"))
+        for name, options in (("empty16k.wav", ["-r", "16000"]), ("empty48k.wav", ["-r", "48000"]),
+                              ("empty16k.flac", ["-r", "16000"]), ("empty8k.aiff", ["-r", "8000"])):
+            try:
+                path = os.path.join(folder, name)
+                sox("-n", *options, "-b", "16", path, "trim", "0", "0")
+                given = outcome(path)
+                if given != expected:
+                    raise AssertionError(f"gives {given}; an empty 44.1 kHz WAV file {expected}")
+                print(f"ok: an empty recording, {name}")
             except (AssertionError, subprocess.SubprocessError) as failure:
                 failures.append(f"{name}: {failure}")
                 print(f"FAILED: {name}: {failure}")

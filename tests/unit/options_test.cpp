@@ -201,6 +201,57 @@ TEST(ParseOptions, NotesEveryValueThatIsNotWhollyANumber) {
   EXPECT_FALSE(parseOptions({"vowelstart", "in.wav", "1"}).commandLine.settings.toolDir);
 }
 
+// --channel's refusal names the value as it was typed, without the name of
+// a function of ours; the other settings' refusals are as they were.
+struct RefusedChannelCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::string message;
+};
+
+void PrintTo(const RefusedChannelCase& c, std::ostream* out) { *out << c.name; }
+
+class RefusedChannel : public ::testing::TestWithParam<RefusedChannelCase> {};
+
+TEST_P(RefusedChannel, IsNamedAsTyped) {
+  std::vector<std::string> args = {"vowelstart"};
+  args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+  args.insert(args.end(), {"in.wav", "1"});
+  const ParsedOptions parsed = parseOptions(args);
+  ASSERT_TRUE(parsed.usable);
+  EXPECT_EQ(checkSettings(parsed.commandLine.settings), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CheckSettings, RefusedChannel,
+    ::testing::Values(
+        RefusedChannelCase{
+            "NotANumber", {"--channel", "abc"}, "--channel abc: channels count from 1 to 65535"},
+        RefusedChannelCase{"Beyond32Bits",
+                           {"--channel", "99999999999"},
+                           "--channel 99999999999: channels count from 1 to 65535"},
+        RefusedChannelCase{
+            "Zero", {"--channel", "0"}, "--channel 0: channels count from 1 to 65535"},
+        RefusedChannelCase{
+            "Negative", {"--channel", " -2"}, "--channel  -2: channels count from 1 to 65535"},
+        RefusedChannelCase{"BeyondTheLast",
+                           {"--channel", "65536"},
+                           "--channel 65536: channels count from 1 to 65535"},
+        RefusedChannelCase{"TheLastGiven",
+                           {"--channel", "abc", "--channel", "0x"},
+                           "--channel 0x: channels count from 1 to 65535"},
+        // Refused settings before the channel are named first, as ever.
+        RefusedChannelCase{"FrameLengthFirst",
+                           {"--channel", "abc", "-l", "0"},
+                           "checkSettings(): -l 0: the frame length must be at least 1"},
+        RefusedChannelCase{"SearchAfter",
+                           {"-s1", "5", "-s2", "6", "--channel", "abc"},
+                           "--channel abc: channels count from 1 to 65535"},
+        RefusedChannelCase{"SearchWithAGoodChannel",
+                           {"-s1", "5", "-s2", "6", "--channel", "2"},
+                           "checkSettings(): -s2 6: must not exceed -s1 5"}),
+    [](const ::testing::TestParamInfo<RefusedChannelCase>& info) { return info.param.name; });
+
 TEST(CheckSettings, AcceptsTheDefaultsAndEmptyRanges) {
   EXPECT_EQ(checkSettings(Settings{}), std::nullopt);
   Settings negativeRanges;

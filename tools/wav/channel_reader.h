@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace vowelstart::wav {
@@ -25,6 +26,13 @@ class ChannelReader {
 
   // True when the end came from a read error rather than the end of data.
   virtual bool readFailed() const = 0;
+
+  // Where the first sample read that is NaN or infinite on the 16-bit scale
+  // lies, in seconds from the start; none so far when empty. Such samples
+  // are handed out as 0 and the reading goes on, so that a caller sees every
+  // block it asked for and refuses the recording once it is done
+  // (WavInput::checkRead).
+  virtual std::optional<double> firstNonFiniteSecond() const = 0;
 
   virtual std::size_t blockFrames() const = 0;
 

@@ -91,16 +91,56 @@ std::string oneLine(std::string_view text) {
   return line;
 }
 
-// Older LDC corpora compress NIST SPHERE files with shorten, which no
-// library here decodes; its header says so in plain text.
-bool isShortenNist(std::istream& in) {
+// The first bytes of the file, for the checks below; the stream is left at
+// its start.
+std::string fileStart(std::istream& in) {
   std::array<char, 1024> header{};
   in.read(header.data(), header.size());
   const auto got = static_cast<std::size_t>(in.gcount());
   in.clear();
   in.seekg(0);
-  const std::string_view text(header.data(), got);
-  return text.starts_with("NIST_1A") && text.find("shorten") != std::string_view::npos;
+  return std::string(header.data(), got);
+}
+
+// Older LDC corpora compress NIST SPHERE files with shorten, which no
+// library here decodes; its header says so in plain text.
+bool isShortenNist(std::string_view start) {
+  return start.starts_with("NIST_1A") && start.find("shorten") != std::string_view::npos;
+}
+
+// The form a file's first bytes announce, as a user knows it; empty when
+// none of ours.
+std::string formAnnounced(std::string_view start) {
+  struct Magic {
+    std::string_view bytes;
+    std::size_t at;
+    const char* form;
+  };
+  static constexpr std::array<Magic, 9> kMagic = {{{"WAVE", 8, "WAV"},
+                                                   {"RF64", 0, "RF64"},
+                                                   {"riff", 0, "W64"},
+                                                   {"AIFF", 8, "AIFF"},
+                                                   {"AIFC", 8, "AIFC"},
+                                                   {"NIST_1A", 0, "NIST SPHERE"},
+                                                   {"fLaC", 0, "FLAC"},
+                                                   {"caff", 0, "CAF"},
+                                                   {"OggS", 0, "Ogg"}}};
+  for (const Magic& magic : kMagic)
+    if (start.size() >= magic.at + magic.bytes.size() &&
+        start.substr(magic.at, magic.bytes.size()) == magic.bytes)
+      return magic.form;
+  return {};
+}
+
+// libsndfile says "unspecified internal error" or "internal error : SF_INFO
+// struct incomplete" of headers that are damaged or cut short: said in our
+// words, the rest of its messages as they are.
+std::string libsndfileWords(std::string_view text, std::string_view start) {
+  std::string line = oneLine(text);
+  if (line.find("internal error") == std::string::npos) return line;
+  const std::string form = formAnnounced(start);
+  return (form.empty() ? std::string("its header") : "its " + form + " header") +
+         " is damaged or cut short";
 }
 
 // A resampled sample rounded to 16 bits as sox rounds without dither: to
@@ -125,6 +165,9 @@ struct DecodedChannelReader::State {
   SNDFILE* file = nullptr;
   std::size_t channelCount = 0;
   std::size_t channel = 0;
+  int rate = 0;                // the file's
+  std::uint64_t position = 0;  // frames of the file read or skipped
+  std::optional<std::uint64_t> firstNonFinite;
   std::vector<double> interleaved;  // one block of every channel
   soxr_t resampler = nullptr;
   std::vector<double> channelSamples;  // the resampler's input, one block
@@ -132,6 +175,7 @@ struct DecodedChannelReader::State {
   std::vector<float> carried;  // read past a skip, handed out first
   bool failed = false;
   std::string error;
+  std::string start;  // the file's first bytes, for messages
 
   ~State() {
     if (resampler) {
@@ -152,26 +196,36 @@ struct DecodedChannelReader::State {
     const auto count = static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
     if (count < frames && sf_error(file) != SF_ERR_NO_ERROR && !failed) {
       failed = true;
-      error = oneLine(sf_strerror(file));
+      error = libsndfileWords(sf_strerror(file), start);
     }
     if (count < frames && in->bad() && !failed) {
       failed = true;
       error = "read error";
     }
     channelSamples.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
-      channelSamples[i] = interleaved[i * channels + channel] * kSixteenBitScale;
+    for (std::size_t i = 0; i < count; ++i) {
+      double& sample = channelSamples[i];
+      sample = interleaved[i * channels + channel] * kSixteenBitScale;
+      // Beyond the float range it would be infinite on our own reader's
+      // road: so here. Into the resampler it would spread through the
+      // filter: it enters as silence, and the recording is refused at the end.
+      if (!std::isfinite(narrowToFloat(sample))) {
+        if (!firstNonFinite) firstNonFinite = position + i;
+        sample = 0.0;
+      }
+    }
+    position += count;
     return count;
   }
 
-  // soxr's input: non-finite values (a float file's) would spread through
-  // the filter, so they enter as silence.
+  // soxr's input.
   static std::size_t supply(void* self, soxr_in_t* data, std::size_t requested) {
     auto& state = *static_cast<State*>(self);
     const std::size_t count = state.readChannel(requested);
-    for (double& sample : state.channelSamples)
-      if (!std::isfinite(sample)) sample = 0.0;
-    *data = state.channelSamples.data();
+    // No sample and no data is soxr's sign of a failure; the end, or a read
+    // error (said in readError()), is no sample from somewhere.
+    static constexpr double kNoSample = 0.0;
+    *data = count > 0 ? state.channelSamples.data() : &kNoSample;
     return count;
   }
 };
@@ -186,19 +240,28 @@ std::variant<std::unique_ptr<DecodedChannelReader>, DecodeRefusal> DecodedChanne
   const auto refuse = [](std::string message) { return DecodeRefusal{std::move(message), true}; };
   in.clear();
   in.seekg(0);
-  if (isShortenNist(in))
+  // Our own reader has read the header already, and libsndfile needs it
+  // again; only a file can go back.
+  if (!in)
+    return refuse(
+        "cannot be read from a pipe or other input that cannot seek, but for a 44100 Hz WAV file "
+        "of PCM or float samples: save it to a file first");
+  const std::string start = fileStart(in);
+  if (isShortenNist(start))
     return refuse(
         "a NIST SPHERE file compressed with shorten, which is not read: convert it first, "
         "for example with sph2pipe -f wav");
   auto state = std::make_unique<State>();
   state->in = &in;
+  state->start = start;
   SF_INFO info{};
   {
     const std::lock_guard<std::mutex> hold(openLock());
     state->file = sf_open_virtual(&state->io, SFM_READ, &info, &in);
     if (!state->file)
       return DecodeRefusal{
-          "not a recording that can be read (" + oneLine(sf_strerror(nullptr)) + ")", false};
+          "not a recording that can be read (" + libsndfileWords(sf_strerror(nullptr), start) + ")",
+          false};
   }
   if (info.channels <= 0) {
     SF_FORMAT_INFO major{};
@@ -214,6 +277,7 @@ std::variant<std::unique_ptr<DecodedChannelReader>, DecodeRefusal> DecodedChanne
     return refuse("channel " + std::to_string(channelIndex + 1) + " does not exist (the file has " +
                   std::to_string(info.channels) + ")");
   state->channelCount = static_cast<std::size_t>(info.channels);
+  state->rate = info.samplerate;
   state->channel = static_cast<std::size_t>(channelIndex);
 
   if (info.samplerate != SAMPLE_RATE) {
@@ -271,7 +335,10 @@ std::uint64_t DecodedChannelReader::skipFrames(std::uint64_t frames) {
   if (done == frames) return done;
   if (!state.resampler) {
     const sf_count_t at = sf_seek(state.file, static_cast<sf_count_t>(frames - done), SEEK_CUR);
-    if (at >= 0) return frames;
+    if (at >= 0) {
+      state.position = static_cast<std::uint64_t>(at);
+      return frames;
+    }
   }
   // Resampled (or not seekable): read and drop, keeping what lies past the
   // move for the next read.
@@ -287,6 +354,11 @@ std::uint64_t DecodedChannelReader::skipFrames(std::uint64_t frames) {
 }
 
 bool DecodedChannelReader::readFailed() const { return state_->failed; }
+
+std::optional<double> DecodedChannelReader::firstNonFiniteSecond() const {
+  if (!state_->firstNonFinite) return std::nullopt;
+  return static_cast<double>(*state_->firstNonFinite) / state_->rate;
+}
 
 std::size_t DecodedChannelReader::blockFrames() const { return kBlockFrames; }
 

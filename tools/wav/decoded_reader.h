@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -51,6 +52,7 @@ class DecodedChannelReader final : public ChannelReader {
   // the start gives.
   std::uint64_t skipFrames(std::uint64_t frames) override;
   bool readFailed() const override;
+  std::optional<double> firstNonFiniteSecond() const override;
   std::size_t blockFrames() const override;
 
   // Why reading stopped early, after readFailed(); one line.

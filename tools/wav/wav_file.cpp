@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace vowelstart::wav {
 namespace {
@@ -142,14 +144,20 @@ std::variant<WavHeader, WavError> readWavHeader(std::istream& in) {
 
   bool haveFormat = false;
   WavFormat format;
+  // A format we leave to libsndfile is said only once the header is known
+  // to be whole: a cut header is refused whatever its format.
+  std::optional<WavError> formatProblem;
   for (;;) {
     std::array<unsigned char, 8> chunk{};
     if (!readExactly(in, chunk.data(), chunk.size())) {
       if (in.bad()) return error("read error in the header");
+      if (in.gcount() > 0) return WavError{kHeaderCutShort, true};
+      if (formatProblem) return *formatProblem;
       return error(haveFormat ? "no data chunk" : "no fmt chunk");
     }
     const std::uint32_t size = readU32(chunk.data() + 4);
     if (std::memcmp(chunk.data(), "data", 4) == 0) {
+      if (formatProblem) return *formatProblem;
       if (!haveFormat) return error("data chunk comes before the fmt chunk");
       return WavHeader{format, size};
     }
@@ -161,11 +169,14 @@ std::variant<WavHeader, WavError> readWavHeader(std::istream& in) {
                      std::to_string(kPlainFmtBytes));
       std::array<unsigned char, kExtensibleFmtBytes> fmt{};
       const std::size_t wanted = std::min<std::size_t>(size, fmt.size());
-      if (!readExactly(in, fmt.data(), wanted)) return error("fmt chunk is cut short");
+      if (!readExactly(in, fmt.data(), wanted)) return WavError{"fmt chunk is cut short", true};
       auto parsed = parseFmt(fmt.data(), size);
-      if (auto* failure = std::get_if<WavError>(&parsed)) return *failure;
-      format = std::get<WavFormat>(parsed);
-      haveFormat = true;
+      if (auto* failure = std::get_if<WavError>(&parsed)) {
+        formatProblem = *failure;
+      } else {
+        format = std::get<WavFormat>(parsed);
+        haveFormat = true;
+      }
       skip(in, padded - wanted);
     } else {
       skip(in, padded);
@@ -213,7 +224,13 @@ std::uint64_t WavChannelReader::skipFrames(std::uint64_t frames) {
   in_.seekg(static_cast<std::streamoff>(bytes), std::ios::cur);
   if (!in_) return 0;
   bytesLeft_ -= bytes;
+  position_ += bytes / frameBytes;
   return bytes / frameBytes;
+}
+
+std::optional<double> WavChannelReader::firstNonFiniteSecond() const {
+  if (!firstNonFinite_) return std::nullopt;
+  return static_cast<double>(*firstNonFinite_) / format_.sampleRate;
 }
 
 std::size_t WavChannelReader::readBlock(std::vector<float>& samples) {
@@ -228,9 +245,17 @@ std::size_t WavChannelReader::readBlock(std::vector<float>& samples) {
   // than the file holds. What is there is used, whole frames only.
   bytesLeft_ = got < wanted ? 0 : bytesLeft_ - got;
   const std::size_t frames = got / frameBytes;
-  for (std::size_t frame = 0; frame < frames; ++frame)
-    samples.push_back(
-        sampleToFloat(bytes_.data() + frame * frameBytes + channelOffset_, format_.encoding));
+  for (std::size_t frame = 0; frame < frames; ++frame) {
+    const float sample =
+        sampleToFloat(bytes_.data() + frame * frameBytes + channelOffset_, format_.encoding);
+    if (std::isfinite(sample)) {
+      samples.push_back(sample);
+      continue;
+    }
+    if (!firstNonFinite_) firstNonFinite_ = position_ + frame;
+    samples.push_back(0.0f);
+  }
+  position_ += frames;
   return frames;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -46,10 +47,15 @@ struct WavHeader {
 // One line saying what is wrong with the file, without the path.
 struct WavError {
   std::string message;
+  // The file ends inside its header: no other reader may take it as empty.
+  bool cutShort = false;
 };
 
 // readWavHeader's message for a file that does not begin as one.
 inline constexpr char kNotRiffWave[] = "not a RIFF/WAVE file";
+// ... and for one that ends inside the header of a chunk (its size, say).
+inline constexpr char kHeaderCutShort[] =
+    "the header is cut short (the file ends inside a chunk header)";
 
 // Reads the RIFF header and the chunks up to the data chunk's first byte:
 // the stream is left there. Unknown chunks are skipped with their padding.
@@ -84,6 +90,8 @@ class WavChannelReader final : public ChannelReader {
   // True when the end came from a read error rather than the end of data.
   bool readFailed() const override { return in_.bad(); }
 
+  std::optional<double> firstNonFiniteSecond() const override;
+
   std::size_t blockFrames() const override { return blockFrames_; }
 
  private:
@@ -91,6 +99,8 @@ class WavChannelReader final : public ChannelReader {
   WavFormat format_;
   std::size_t channelOffset_;
   std::uint64_t bytesLeft_;
+  std::uint64_t position_ = 0;  // frames read or skipped
+  std::optional<std::uint64_t> firstNonFinite_;
   std::size_t blockFrames_;
   std::vector<unsigned char> bytes_;
 };

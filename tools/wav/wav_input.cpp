@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <variant>
@@ -82,6 +83,10 @@ WavInput::WavInput(const std::string& path, int channel) : path_(path) {
 
   auto parsed = readWavHeader(in_);
   if (in_.bad()) throw readError(path, "read error in the header");
+  // libsndfile takes a header cut inside the data chunk's size for an empty
+  // recording: the samples are lost, not absent.
+  if (const auto* ours = std::get_if<WavError>(&parsed); ours && ours->cutShort)
+    throw unusableFile(path, ours->message);
   if (const auto* header = std::get_if<WavHeader>(&parsed);
       header && header->format.sampleRate == static_cast<std::uint32_t>(SAMPLE_RATE)) {
     header_ = *header;
@@ -130,6 +135,15 @@ std::optional<std::uint64_t> WavInput::sampleCount() {
 }
 
 void WavInput::checkRead() const {
+  // Alike on both readers' roads: a NaN would make every onset the search's
+  // "found nothing"; read as silence, it would move onsets unseen.
+  if (const std::optional<double> second =
+          own_ ? own_->firstNonFiniteSecond() : decoded_->firstNonFiniteSecond()) {
+    char at[32];
+    std::snprintf(at, sizeof at, "%.6f", *second);
+    throw unusableFile(path_, std::string("a sample at ") + at +
+                                  " s is NaN or infinite; such a recording is not measured");
+  }
   if (own_ && own_->readFailed()) throw readError(path_, "read error in the sample data");
   if (decoded_ && decoded_->readFailed())
     throw dsp::ToolError(path_ + ": cannot read the samples: " + decoded_->readError());

@@ -45,8 +45,9 @@ class WavInput {
   std::optional<std::uint64_t> sampleCount();
   ChannelReader& reader() { return own_ ? static_cast<ChannelReader&>(*own_) : *decoded_; }
 
-  // After the last block: throws dsp::ToolError if the samples ended on a
-  // read error rather than at the end of the data.
+  // After the last block: throws dsp::ToolError if a sample read was NaN or
+  // infinite, or if the samples ended on a read error rather than at the
+  // end of the data.
   void checkRead() const;
 
  private:

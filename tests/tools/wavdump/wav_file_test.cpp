@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -29,19 +31,21 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 struct ReadResult {
   std::string error;  // empty when the header was accepted
   std::vector<float> samples;
+  std::optional<double> nonFiniteSecond;
 };
 
 ReadResult readChannel(const std::string& bytes, std::uint16_t channel) {
   std::istringstream in(bytes);
   auto parsed = readWavHeader(in);
-  if (const auto* failure = std::get_if<WavError>(&parsed)) return {failure->message, {}};
+  if (const auto* failure = std::get_if<WavError>(&parsed)) return {failure->message, {}, {}};
   const WavHeader& header = std::get<WavHeader>(parsed);
-  if (channel >= header.format.channelCount) return {"no such channel", {}};
+  if (channel >= header.format.channelCount) return {"no such channel", {}, {}};
   WavChannelReader reader(in, header, channel);
   ReadResult result;
   std::vector<float> block;
   while (reader.readBlock(block) > 0)
     result.samples.insert(result.samples.end(), block.begin(), block.end());
+  result.nonFiniteSecond = reader.firstNonFiniteSecond();
   return result;
 }
 
@@ -83,10 +87,6 @@ std::vector<AcceptedCase> acceptedCases() {
        riff({fmt(3, 1, 32), data(float32({0.5f, -1.0f, 1000.0f / 32768, 2.0f}))}),
        0,
        {16384, -32768, 1000, 65536}},
-      {"Float64OutOfFloatRangeIsInfinite",
-       riff({fmt(3, 1, 64), data(float64({0.25, 1000.0 / 32768, 1e300, -1e300}))}),
-       0,
-       {8192, 1000, kInfinity, -kInfinity}},
       {"ExtensiblePcmSecondChannel",
        riff({{"fmt ", extensibleFmtBody(1, 2, 16)}, data(kStereoFrames)}),
        1,
@@ -135,10 +135,86 @@ TEST_P(AcceptedFile, GivesTheChannelOnThe16BitScale) {
   const ReadResult result = readChannel(c.file, c.channel);
   ASSERT_EQ(result.error, "");
   EXPECT_EQ(result.samples, c.expected);
+  EXPECT_EQ(result.nonFiniteSecond, std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(WavFile, AcceptedFile, testing::ValuesIn(acceptedCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// NaN and infinite samples, and those that become infinite on the 16-bit
+// scale, are handed out as 0 and the first is placed, so that the caller
+// can refuse the recording; samples of other channels do not count.
+struct NonFiniteCase {
+  const char* name;
+  std::string file;
+  std::uint16_t channel;
+  std::vector<float> expected;
+  std::optional<double> firstSecond;
+};
+
+void PrintTo(const NonFiniteCase& c, std::ostream* out) { *out << c.name; }
+
+class NonFiniteSample : public testing::TestWithParam<NonFiniteCase> {};
+
+TEST_P(NonFiniteSample, IsReadAsZeroAndPlaced) {
+  const NonFiniteCase& c = GetParam();
+  const ReadResult result = readChannel(c.file, c.channel);
+  ASSERT_EQ(result.error, "");
+  EXPECT_EQ(result.samples, c.expected);
+  EXPECT_EQ(result.nonFiniteSecond, c.firstSecond);
+}
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    WavFile, NonFiniteSample,
+    testing::Values(
+        NonFiniteCase{"Float32NaN",
+                      riff({fmt(3, 1, 32), data(float32({0.5f, kNaN, 0.25f}))}),
+                      0,
+                      {16384, 0, 8192},
+                      1.0 / 44100},
+        NonFiniteCase{"Float32Infinities",
+                      riff({fmt(3, 1, 32), data(float32({kInfinity, -kInfinity}))}),
+                      0,
+                      {0, 0},
+                      0.0},
+        NonFiniteCase{"Float32BeyondTheScale",
+                      riff({fmt(3, 1, 32), data(float32({0, 0, 0, 3e38f}))}),
+                      0,
+                      {0, 0, 0, 0},
+                      3.0 / 44100},
+        NonFiniteCase{"Float64OutOfFloatRange",
+                      riff({fmt(3, 1, 64), data(float64({0.25, 1000.0 / 32768, 1e300, -1e300}))}),
+                      0,
+                      {8192, 1000, 0, 0},
+                      2.0 / 44100},
+        NonFiniteCase{"Float64NaN", riff({fmt(3, 1, 64), data(float64({NAN}))}), 0, {0}, 0.0},
+        NonFiniteCase{"OtherChannelsNaNIsNotRead",
+                      riff({fmt(3, 2, 32), data(float32({0.5f, kNaN, 0.5f, kNaN}))}),
+                      0,
+                      {16384, 16384},
+                      std::nullopt},
+        NonFiniteCase{"SecondChannel",
+                      riff({fmt(3, 2, 32), data(float32({0.5f, 0.5f, 0.5f, kNaN}))}),
+                      1,
+                      {16384, 0},
+                      1.0 / 44100}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Placed counting the frames skipped before it.
+TEST(WavFile, ANonFiniteSampleAfterASkipIsPlacedFromTheStart) {
+  std::vector<float> values(5000, 0.1f);
+  values[4321] = -kInfinity;
+  std::istringstream in(riff({fmt(3, 1, 32), data(float32(values))}));
+  const WavHeader header = std::get<WavHeader>(readWavHeader(in));
+  WavChannelReader reader(in, header, 0);
+  ASSERT_EQ(reader.skipFrames(4000), 4000u);
+  std::vector<float> block;
+  while (reader.readBlock(block) > 0) {
+  }
+  EXPECT_EQ(reader.firstNonFiniteSecond(), 4321.0 / 44100);
+}
 
 TEST(WavFile, NamesTheSampleFormat) {
   std::istringstream in(riff({{"fmt ", extensibleFmtBody(1, 2, 24)}, data("")}));
@@ -152,16 +228,37 @@ TEST(WavFile, NamesTheSampleFormat) {
 }
 
 // The fuzzer starts from these; a seed the reader refuses would leave the
-// sample conversion to chance.
-TEST(WavFile, AcceptsEveryFuzzSeed) {
+// sample conversion to chance. Only the cut header is there to be refused.
+TEST(WavFile, AcceptsEveryFuzzSeedButTheCutHeader) {
   std::size_t seeds = 0;
   for (const auto& entry : std::filesystem::directory_iterator(WAV_SEEDS_DIR)) {
-    const ReadResult result = readChannel(vowelstart::test_support::readFile(entry.path()), 0);
+    const std::string bytes = vowelstart::test_support::readFile(entry.path());
+    if (entry.path().filename().string().find("header_cut") != std::string::npos) {
+      std::istringstream in(bytes);
+      const auto parsed = readWavHeader(in);
+      ASSERT_TRUE(std::holds_alternative<WavError>(parsed)) << entry.path();
+      EXPECT_TRUE(std::get<WavError>(parsed).cutShort) << entry.path();
+      continue;
+    }
+    const ReadResult result = readChannel(bytes, 0);
     EXPECT_EQ(result.error, "") << entry.path();
     EXPECT_FALSE(result.samples.empty()) << entry.path();
     ++seeds;
   }
   EXPECT_GE(seeds, 6u);
+}
+
+// A file cut anywhere before the data chunk's first byte is refused; cut
+// inside a chunk (any byte past the RIFF header but the fmt chunk's last),
+// as cut short.
+TEST(WavFile, EveryCutOfTheHeaderIsRefused) {
+  const std::string file = mono16({1, 2});
+  for (std::size_t length = 0; length < 44; ++length) {
+    std::istringstream in(file.substr(0, length));
+    const auto parsed = readWavHeader(in);
+    ASSERT_TRUE(std::holds_alternative<WavError>(parsed)) << length;
+    EXPECT_EQ(std::get<WavError>(parsed).cutShort, length > 12 && length != 36) << length;
+  }
 }
 
 // Every cut of a valid file is refused or read as a prefix of its samples.

@@ -114,6 +114,7 @@ TEST_P(WavdumpRefusal, SaysWhatIsWrongInOneLineAndWritesNothing) {
 }
 
 const std::string kPcm16Mono = fmtBody(1, 1, 16);
+const std::string kCut = "the header is cut short (the file ends inside a chunk header)";
 
 INSTANTIATE_TEST_SUITE_P(
     Wavdump, WavdumpRefusal,
@@ -157,7 +158,20 @@ INSTANTIATE_TEST_SUITE_P(
                     riff({fmt(7, 2, 8), data(std::string("\x00\x80", 2))}), "-3",
                     "channel 3 does not exist (the file has 2)"},
         RefusalCase{"MissingChannel", riff({fmt(1, 2, 16), data(pcm16({1, 2}))}), "-3",
-                    "channel 3 does not exist (the file has 2)"}),
+                    "channel 3 does not exist (the file has 2)"},
+        // Cut inside the data chunk's size (bytes 41 to 43 of a plain file),
+        // or its name: libsndfile would read an empty recording.
+        RefusalCase{"CutAtByte41", mono16({1, 2}).substr(0, 41), "-1", kCut},
+        RefusalCase{"CutAtByte42", mono16({1, 2}).substr(0, 42), "-1", kCut},
+        RefusalCase{"CutAtByte43", mono16({1, 2}).substr(0, 43), "-1", kCut},
+        RefusalCase{"CutInsideTheDataChunkName", mono16({1, 2}).substr(0, 38), "-1", kCut},
+        RefusalCase{"CutAt16kHz",
+                    riff({{"fmt ", fmtBody(1, 1, 16, 16000)}, data(pcm16({1, 2}))}).substr(0, 42),
+                    "-1", kCut},
+        RefusalCase{"CutMuLaw", riff({fmt(7, 1, 8), data("\x01\x02")}).substr(0, 41), "-1", kCut},
+        RefusalCase{"CutAfterAnOddChunk",
+                    riff({{"LIST", "abc"}, fmt(1, 1, 16), data(pcm16({1}))}).substr(0, 53), "-1",
+                    kCut}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What our own reader leaves to libsndfile: other encodings at 44.1 kHz, and
