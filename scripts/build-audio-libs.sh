@@ -12,9 +12,9 @@
 # a dynamic libsndfile costs each start about 6 ms). The same sources on both
 # systems give the same samples. PREFIX/.complete marks a finished build and
 # holds this script's checksum: a later call returns at once unless the
-# script has changed since, when the libraries are built again. Needs a deb-src line for Debian's mirror and
-# dpkg-dev (scripts/install-build-deps.sh sets both up). About 1 minute on 2
-# cores for linux, 3 for mingw.
+# script has changed since, when the libraries are built again. Needs a
+# deb-src line for Debian's mirror and dpkg-dev (scripts/install-build-deps.sh
+# sets both up). About 3 minutes of processor time for linux, 7 for mingw.
 set -euo pipefail
 
 target="${1:?usage: build-audio-libs.sh linux|mingw PREFIX}"
