@@ -140,9 +140,13 @@ fi
 # mpg123's plain C decoder, not one chosen by the processor's vector units,
 # so that every machine decodes to the same samples; and no messages of its
 # own on standard error: a file's faults reach the user in our words.
-mpg123="$(build_autotools mpg123 "-O2" \
-  "--with-cpu=generic_fpu --disable-modules --with-audio=dummy --disable-network --disable-messages" \
-  src/libmpg123/libmpg123.la)"
+# On Windows its own file opening (wide paths, through SHLWAPI) is left out:
+# libsndfile hands it the bytes itself, and every .exe keeps to KERNEL32 and
+# msvcrt.
+mpg123_options="--with-cpu=generic_fpu --disable-modules --with-audio=dummy --disable-network"
+mpg123_options+=" --disable-messages"
+[[ "$target" == mingw ]] && mpg123_options+=" ac_cv_func__wopen=no"
+mpg123="$(build_autotools mpg123 "-O2" "$mpg123_options" src/libmpg123/libmpg123.la)"
 mkdir -p "$prefix/lib/pkgconfig" "$prefix/include"
 cp "$mpg123/src/libmpg123/.libs/libmpg123.a" "$prefix/lib/"
 cp "$mpg123/src/libmpg123/mpg123.h" "$mpg123/src/libmpg123/fmt123.h" "$prefix/include/"
