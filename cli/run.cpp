@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "common/audio_forms.h"
 #include "common/one_line.h"
 #include "common/run_failure.h"
 #include "core/find_vowel_start.h"
@@ -72,9 +73,13 @@ CommandLine readCommandLine(const std::vector<std::string>& args, const std::str
 }
 
 // The settings and every point checked before the chain runs, so that a
-// refused one never leaves results already printed.
+// refused one never leaves results already printed. A recording in a form
+// that is not read is said to be so, with what to convert it with, before
+// the chain's tools refuse it in their own words.
 TimePoints checkRun(const CommandLine& commandLine) {
   if (auto problem = checkSettings(commandLine.settings)) throw RunFailure(*problem);
+  if (auto form = unreadAudioProblem(commandLine.wavFile))
+    throw RunFailure("vowelstart: " + commandLine.wavFile + ": " + *form);
   TimePoints points = convertTimePoints(commandLine.timePoints, commandLine.settings);
   if (points.problem) throw RunFailure(*points.problem);
   return points;

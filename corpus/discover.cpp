@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "common/audio_forms.h"
 #include "common/one_line.h"
 #include "corpus/error.h"
 #include "corpus/text.h"
@@ -29,9 +30,9 @@ std::string extensionOf(const fs::path& path) { return lowerAscii(utf8FromPath(p
 // The extensions of the recordings a corpus may hold, in lower case; a
 // NIST SPHERE file named .wav (TIMIT's) is read by its content.
 bool isRecording(const fs::path& path) {
-  static constexpr std::string_view kExtensions[] = {".wav", ".flac", ".sph",  ".wv1",
-                                                     ".aif", ".aiff", ".aifc", ".caf",
-                                                     ".w64", ".rf64", ".ogg",  ".opus"};
+  static constexpr std::string_view kExtensions[] = {".wav",  ".flac", ".sph",  ".wv1", ".aif",
+                                                     ".aiff", ".aifc", ".caf",  ".w64", ".rf64",
+                                                     ".ogg",  ".oga",  ".opus", ".mp3", ".au"};
   const std::string extension = extensionOf(path);
   return std::find(std::begin(kExtensions), std::end(kExtensions), extension) !=
          std::end(kExtensions);
@@ -82,6 +83,7 @@ std::string shown(const std::string& path) { return escapeControlCharacters(path
 struct Namesakes {
   std::vector<fs::path> wavs;
   std::vector<fs::path> textgrids;
+  std::vector<fs::path> unread;  // recordings in a form not read (common/audio_forms.h)
 };
 
 class Finder {
@@ -116,6 +118,8 @@ class Finder {
         byStem[utf8FromPath(path.stem())].wavs.push_back(path);
       } else if (isTextGrid(path)) {
         byStem[utf8FromPath(path.stem())].textgrids.push_back(path);
+      } else if (unreadAudioForm(utf8FromPath(path.filename()))) {
+        byStem[utf8FromPath(path.stem())].unread.push_back(path);
       }
     }
     if (error) {
@@ -127,6 +131,13 @@ class Finder {
     for (auto& [stem, namesakes] : byStem) {
       std::sort(namesakes.wavs.begin(), namesakes.wavs.end());
       std::sort(namesakes.textgrids.begin(), namesakes.textgrids.end());
+      std::sort(namesakes.unread.begin(), namesakes.unread.end());
+      tellUnread(namesakes);
+      if (namesakes.wavs.empty() && !namesakes.textgrids.empty() && !namesakes.unread.empty()) {
+        // Meant to be measured: each one's row says what to convert it with.
+        for (const fs::path& unread : namesakes.unread) addUnread(unread, relative);
+        continue;
+      }
       if (namesakes.wavs.empty()) {
         for (const fs::path& textgrid : namesakes.textgrids) {
           corpus_.notes.push_back(shown(utf8FromPath(textgrid)) +
@@ -170,19 +181,48 @@ class Finder {
     add(wav, "", namesakes);
   }
 
+  // A recording in a form not read, given by name: its row says so.
+  void addUnread(const fs::path& path, const std::string& relative) {
+    Recording recording;
+    recording.wav = utf8FromPath(path);
+    recording.wavRelative = joinRelative(relative, utf8FromPath(path.filename()));
+    recording.problem = *unreadAudioProblem(utf8FromPath(path.filename()));
+    if (isNew(path, recording.wav)) corpus_.recordings.push_back(std::move(recording));
+  }
+
  private:
+  // Recordings in a form not read that no row will name: beside a recording
+  // of the same name that is read, or with no TextGrid.
+  void tellUnread(const Namesakes& namesakes) {
+    if (namesakes.wavs.empty() && !namesakes.textgrids.empty()) return;
+    for (const fs::path& unread : namesakes.unread) {
+      std::string note = shown(utf8FromPath(unread)) + ": " +
+                         *unreadAudioForm(utf8FromPath(unread.filename())) + ", a form not read; ";
+      note += namesakes.wavs.empty()
+                  ? "no TextGrid beside it either; not measured"
+                  : shown(utf8FromPath(namesakes.wavs[0].filename())) + " beside it is measured";
+      corpus_.notes.push_back(std::move(note));
+    }
+  }
+
+  // False, with a note, when the file was found already under another path.
+  bool isNew(const fs::path& wav, const std::string& found) {
+    std::error_code error;
+    const fs::path canonical = fs::weakly_canonical(wav, error);
+    const std::string key = utf8FromPath(error ? wav : canonical);
+    if (const auto [first, added] = seen_.emplace(key, found); !added) {
+      corpus_.notes.push_back(shown(found) + ": the same file as " + shown(first->second) +
+                              "; measured once");
+      return false;
+    }
+    return true;
+  }
+
   void add(const fs::path& wav, const std::string& relative, const Namesakes& namesakes) {
     Recording recording;
     recording.wav = utf8FromPath(wav);
     recording.wavRelative = joinRelative(relative, utf8FromPath(wav.filename()));
-    std::error_code error;
-    const fs::path canonical = fs::weakly_canonical(wav, error);
-    const std::string key = utf8FromPath(error ? wav : canonical);
-    if (const auto [first, added] = seen_.emplace(key, recording.wav); !added) {
-      corpus_.notes.push_back(shown(recording.wav) + ": the same file as " + shown(first->second) +
-                              "; measured once");
-      return;
-    }
+    if (!isNew(wav, recording.wav)) return;
     const std::string name = shown(utf8FromPath(wav.filename()));
     if (namesakes.textgrids.empty()) {
       recording.problem =
@@ -240,6 +280,8 @@ Corpus discoverCorpus(const std::vector<std::string>& paths) {
       corpus.notes.push_back(skippedNote(path, *kind));
     } else if (fs::exists(status) && isRecording(path)) {
       finder.addFile(path);
+    } else if (fs::exists(status) && unreadAudioForm(utf8FromPath(path.filename()))) {
+      finder.addUnread(path, "");
     } else if (fs::exists(status)) {
       throw CorpusError(shown(given) + ": not a folder nor a recording");
     } else {

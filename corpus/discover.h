@@ -1,6 +1,6 @@
 // Finding the recordings of a corpus: each recording (WAV, FLAC, NIST SPHERE,
-// AIFF, ... by its extension) with the TextGrid of the same name beside it. Every fault is told,
-// none skipped in silence.
+// AIFF, MP3, ... by its extension) with the TextGrid of the same name beside
+// it. Every fault is told, none skipped in silence.
 #pragma once
 
 #include <optional>
@@ -20,7 +20,8 @@ struct Recording {
 struct Corpus {
   std::vector<Recording> recordings;  // sorted by wav, each WAV once
   // One line each: TextGrids with no WAV, a WAV or a folder reached again
-  // (under another PATH, through a link), folders that could not be read.
+  // (under another PATH, through a link), folders that could not be read,
+  // recordings in a form not read that no row names.
   std::vector<std::string> notes;
 };
 
@@ -32,8 +33,12 @@ struct Corpus {
 // with a note (opening a pipe would wait for a writer).
 // A recording with no TextGrid, with several (a.TextGrid and a.textgrid), or
 // sharing its TextGrid with another recording (a.wav and a.WAV, a.wav and
-// a.flac) gets a problem, which the program reports in its row. Throws
-// CorpusError for a PATH that is neither a folder nor a recording.
+// a.flac) gets a problem, which the program reports in its row. So does a
+// recording in a form that is not read (a.m4a, a.wma, ...) beside its
+// TextGrid, or given as a PATH: the problem says what to convert it with.
+// Such a file that no row names (with no TextGrid, or beside a.wav) gets a
+// note. Throws CorpusError for a PATH that is neither a folder nor a
+// recording.
 Corpus discoverCorpus(const std::vector<std::string>& paths);
 
 // The one-line refusal when an output would write over an input, or two

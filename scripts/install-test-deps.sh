@@ -7,7 +7,7 @@ apt-get update
 apt-get install -y --no-install-recommends \
   g++ make cmake libgtest-dev libgmock-dev googletest libbenchmark-dev \
   clang libclang-rt-14-dev clang-format \
-  sptk netpbm python3 espeak-ng libespeak-ng-dev sox praat parallel \
+  sptk netpbm python3 espeak-ng libespeak-ng-dev sox lame praat parallel \
   xvfb xdotool imagemagick unzip \
   festival festvox-kallpc16k festvox-us-slt-hts festvox-italp16k festvox-itapc16k \
   festvox-suopuhe-lj festvox-suopuhe-mv festvox-hi-nsk festival-hi festvox-mr-nsk festival-mr \

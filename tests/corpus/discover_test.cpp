@@ -83,8 +83,8 @@ TEST_F(DiscoveryTest, PairsEveryWavAndReportsEveryFault) {
         "j.TextGrid",
         "k.opus",
         "k.TextGrid",
-        "l.mp4",
-        "l.TextGrid"});
+        "m.MP3",
+        "m.TextGrid"});
   const Corpus corpus = discoverCorpus({root().string()});
   EXPECT_THAT(
       found(corpus),
@@ -101,14 +101,74 @@ TEST_F(DiscoveryTest, PairsEveryWavAndReportsEveryFault) {
                 "j.TextGrid pairs with several recordings: j.aif j.wv1; rename all but one"},
           Found{"j.wv1", "",
                 "j.TextGrid pairs with several recordings: j.aif j.wv1; rename all but one"},
-          Found{"k.opus", "k.TextGrid", ""}, Found{"spk 1/deep/g.Wav", "spk 1/deep/g.TEXTGRID", ""},
+          Found{"k.opus", "k.TextGrid", ""}, Found{"m.MP3", "m.TextGrid", ""},
+          Found{"spk 1/deep/g.Wav", "spk 1/deep/g.TEXTGRID", ""},
           Found{"spk 1/\xc3\xbc x.wav", "spk 1/\xc3\xbc x.TextGrid", ""}));
-  EXPECT_THAT(corpus.notes,
-              ElementsAre((root() / "f.TextGrid").string() +
-                              ": no recording of the same name beside it; not measured",
-                          (root() / "l.TextGrid").string() +
-                              ": no recording of the same name beside it; not measured"));
+  EXPECT_THAT(corpus.notes, ElementsAre((root() / "f.TextGrid").string() +
+                                        ": no recording of the same name beside it; not measured"));
 }
+
+// Recordings in forms that are not read: a row where one was meant to be
+// measured (beside its TextGrid, or named), a note where no row names it.
+struct UnreadCase {
+  const char* name;
+  std::vector<std::string> files;
+  std::string given;  // below the corpus folder; empty: the folder itself
+  std::vector<Found> found;
+  std::vector<std::string> notes;  // with {} for the corpus folder
+};
+
+class UnreadFormTest : public DiscoveryTest, public ::testing::WithParamInterface<UnreadCase> {};
+
+const std::string kConvert =
+    ", a form not read: convert it to WAV or FLAC first, for example with ffmpeg";
+
+TEST_P(UnreadFormTest, IsNeverPassedOverInSilence) {
+  make(GetParam().files);
+  const std::string given = (root() / GetParam().given).string();
+  const Corpus corpus = discoverCorpus({GetParam().given.empty() ? root().string() : given});
+  EXPECT_EQ(found(corpus), GetParam().found);
+  std::vector<std::string> notes;
+  for (std::string note : GetParam().notes) {
+    note.replace(note.find("{}"), 2, root().string());
+    notes.push_back(note);
+  }
+  EXPECT_EQ(corpus.notes, notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, UnreadFormTest,
+    ::testing::Values(
+        UnreadCase{"BesideItsTextGrid",
+                   {"podcast.m4a", "podcast.TextGrid", "b/talk.WMA", "b/talk.textgrid"},
+                   "",
+                   {{"b/talk.WMA", "", "a Windows Media file (.wma)" + kConvert},
+                    {"podcast.m4a", "", "an MPEG-4 audio file (.m4a)" + kConvert}},
+                   {}},
+        UnreadCase{"SeveralBesideOneTextGrid",
+                   {"a.webm", "a.aac", "a.TextGrid"},
+                   "",
+                   {{"a.aac", "", "an AAC file (.aac)" + kConvert},
+                    {"a.webm", "", "a WebM file (.webm)" + kConvert}},
+                   {}},
+        UnreadCase{
+            "BesideARecordingThatIsRead",
+            {"a.mp4", "a.wav", "a.TextGrid"},
+            "",
+            {{"a.wav", "a.TextGrid", ""}},
+            {"{}/a.mp4: an MPEG-4 file (.mp4), a form not read; a.wav beside it is measured"}},
+        UnreadCase{"WithoutATextGrid",
+                   {"video.mov", "a.wav", "a.TextGrid", "notes.txt"},
+                   "",
+                   {{"a.wav", "a.TextGrid", ""}},
+                   {"{}/video.mov: a QuickTime file (.mov), a form not read; no TextGrid beside "
+                    "it either; not measured"}},
+        UnreadCase{"GivenByName",
+                   {"a.opus.m4a"},
+                   "a.opus.m4a",
+                   {{"a.opus.m4a", "", "an MPEG-4 audio file (.m4a)" + kConvert}},
+                   {}}),
+    [](const ::testing::TestParamInfo<UnreadCase>& info) { return info.param.name; });
 
 TEST_F(DiscoveryTest, AWavGivenTwiceIsMeasuredOnceAndLinkedFoldersOnce) {
   make({"s/a.wav", "s/a.TextGrid"});

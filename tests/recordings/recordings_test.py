@@ -9,11 +9,16 @@ For each form (rate, container, encoding, channel) of the table below:
 - vowelstart (the chain), vowelstart -r (the refinement reads the recording
   itself) and vowelstart-corpus (in process) give on the recording exactly
   the onsets they give on those samples written out as a 44.1 kHz WAV file;
-- where no resampling is needed, the samples are exactly the example's.
-Then a corpus folder of FLAC files (and a NIST SPHERE file named .WAV) with
-their TextGrids, made from the example corpus, in one run of
-vowelstart-corpus: the rows it gives on its own samples. Then the bad files:
-each gives onsets or a one-line error naming it, never a
+- where no resampling is needed, the samples are exactly the example's;
+- MP3 (made by lame, which sox reads only without the encoder's delay) is
+  held to lame's own decoding, resampled by sox: the same length, within 2
+  steps.
+Then a corpus folder of FLAC files (and a NIST SPHERE file named .WAV, and an
+MP3) with their TextGrids, made from the example corpus, in one run of
+vowelstart-corpus: the rows it gives on its own samples; and a recording in
+a form that is not read, beside its TextGrid: an error row that says what to
+convert it with. Then the bad files: each gives onsets or a one-line error
+naming it (forms that are not read: with what to convert them with), never a
 crash or a hang. With --windows DIR, the Windows build's wavdump.exe gives
 the same bytes as the Linux wavdump on every form, and vowelstart.exe the
 same onsets (under wine).
@@ -44,6 +49,10 @@ def run(command, **kwargs):
 
 def sox(*args):
     subprocess.run(["sox", *args], check=True, capture_output=True)
+
+
+def lame(*args):
+    subprocess.run(["lame", "--quiet", *args], check=True, capture_output=True)
 
 
 def chunks(riff):
@@ -111,11 +120,21 @@ def wav_samples(path):
 
 
 def write_wav(path, values):
-    with wave.open(path, "wb") as file:
-        file.setnchannels(1)
-        file.setsampwidth(2)
-        file.setframerate(44100)
-        file.writeframes(array.array("h", (int(v) for v in values)).tobytes())
+    """A 44.1 kHz WAV file of `values`: 16-bit where every one is a whole
+    number, else 32-bit float (an MP3's samples at 44.1 kHz are the decoder's
+    own), so that it holds exactly those samples."""
+    if all(v == int(v) for v in values):
+        with wave.open(path, "wb") as file:
+            file.setnchannels(1)
+            file.setsampwidth(2)
+            file.setframerate(44100)
+            file.writeframes(array.array("h", (int(v) for v in values)).tobytes())
+        return
+    data = array.array("f", (v / 32768 for v in values)).tobytes()
+    fmt = struct.pack("<HHIIHH", 3, 1, 44100, 44100 * 4, 4, 32)
+    with open(path, "wb") as file:
+        file.write(riff([(b"fmt ", fmt), (b"fact", struct.pack("<I", len(values))),
+                         (b"data", data)]))
 
 
 def onsets(bin_dir, path, options=(), windows=False):
@@ -168,40 +187,59 @@ WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", 
                         "wine-run.sh")
 
 
+# How a form's samples are checked against sox's conversion (see the module's
+# docstring): the example's own samples; resampled, within 2 steps; MP3.
+SAME, RESAMPLED, MP3 = "same", "resampled", "mp3"
+
+
 def make_forms(example, folder):
-    """(name, path, channel, resampled) for every form the table holds."""
+    """(name, path, channel, check) for every form the table holds."""
     forms = []
 
     def path(name):
         return os.path.join(folder, name)
 
     sox(example, "-r", "16000", path("16k.wav"))
-    forms.append(("16 kHz WAV", path("16k.wav"), 1, True))
+    forms.append(("16 kHz WAV", path("16k.wav"), 1, RESAMPLED))
     sox(example, "-r", "16000", path("16k.flac"))
-    forms.append(("16 kHz FLAC", path("16k.flac"), 1, True))
+    forms.append(("16 kHz FLAC", path("16k.flac"), 1, RESAMPLED))
     # TIMIT's: a NIST SPHERE header inside a file named .WAV.
     sox(example, "-r", "16000", "-t", "sph", path("TIMIT.WAV"))
-    forms.append(("16 kHz NIST SPHERE named .WAV", path("TIMIT.WAV"), 1, True))
+    forms.append(("16 kHz NIST SPHERE named .WAV", path("TIMIT.WAV"), 1, RESAMPLED))
     # A field recorder's: 48 kHz, 24 bits, two channels, bext before fmt;
     # channel 2 holds the example 0.1 s later, so each channel shows.
     sox(example, path("later.wav"), "pad", "0.1")
     sox("-M", example, path("later.wav"), "-r", "48000", "-b", "24", path("48k-stereo.wav"))
     with_bext_first(path("48k-stereo.wav"))
-    forms.append(("48 kHz 24-bit stereo BWF, channel 1", path("48k-stereo.wav"), 1, True))
-    forms.append(("48 kHz 24-bit stereo BWF, channel 2", path("48k-stereo.wav"), 2, True))
+    forms.append(("48 kHz 24-bit stereo BWF, channel 1", path("48k-stereo.wav"), 1, RESAMPLED))
+    forms.append(("48 kHz 24-bit stereo BWF, channel 2", path("48k-stereo.wav"), 2, RESAMPLED))
     sox(example, "-r", "8000", "-e", "u-law", path("8k-ulaw.wav"))
-    forms.append(("8 kHz mu-law WAV", path("8k-ulaw.wav"), 1, True))
+    forms.append(("8 kHz mu-law WAV", path("8k-ulaw.wav"), 1, RESAMPLED))
     sox(example, "-r", "22050", path("22k.aiff"))
-    forms.append(("22.05 kHz AIFF", path("22k.aiff"), 1, True))
+    forms.append(("22.05 kHz AIFF", path("22k.aiff"), 1, RESAMPLED))
     to_rf64(example, path("44k.rf64"))
-    forms.append(("44.1 kHz RF64", path("44k.rf64"), 1, False))
+    forms.append(("44.1 kHz RF64", path("44k.rf64"), 1, SAME))
     sox(example, path("44k.flac"))
-    forms.append(("44.1 kHz FLAC", path("44k.flac"), 1, False))
+    forms.append(("44.1 kHz FLAC", path("44k.flac"), 1, SAME))
+    # MP3 as lame writes it by default (128 kbit/s at 44.1 kHz, 48 kHz
+    # joint stereo), and at 16 kHz with room in the first frame for the tag
+    # that holds the encoder's delay and padding (at its 16 kHz default of
+    # 24 kbit/s lame leaves the tag out, and no decoder can know them).
+    lame(example, path("44k.mp3"))
+    forms.append(("44.1 kHz MP3", path("44k.mp3"), 1, MP3))
+    sox(example, "-r", "16000", path("16k-for-mp3.wav"))
+    lame("-b", "64", path("16k-for-mp3.wav"), path("16k.mp3"))
+    forms.append(("16 kHz MP3", path("16k.mp3"), 1, MP3))
+    sox("-M", example, path("later.wav"), "-r", "48000", path("48k-stereo-for-mp3.wav"))
+    lame(path("48k-stereo-for-mp3.wav"), path("48k-stereo.mp3"))
+    forms.append(("48 kHz stereo MP3, channel 1", path("48k-stereo.mp3"), 1, MP3))
+    forms.append(("48 kHz stereo MP3, channel 2", path("48k-stereo.mp3"), 2, MP3))
     return forms
 
 
 def bad_files(example, folder):
-    """(name, path, whether it may give onsets) for files no reader should trust."""
+    """(name, path, whether it may give onsets[, what its refusal must say]) for
+    files no reader should trust."""
     def path(name):
         return os.path.join(folder, name)
 
@@ -273,13 +311,49 @@ def bad_files(example, folder):
     with open(path("noise.ogg"), "wb") as file:
         file.write(b"OggS" + bytes(range(256)) * 8)
     cases.append(("an Ogg file of noise", path("noise.ogg"), False))
+    lame(path("16k.wav"), path("whole.mp3"))
+    with open(path("whole.mp3"), "rb") as file:
+        whole = file.read()
+    with open(path("cut.mp3"), "wb") as file:
+        file.write(whole[:len(whole) // 2])
+    cases.append(("an MP3 file cut in the middle", path("cut.mp3"), True))
+    # Frame headers are searched for in whatever the file holds: noise may
+    # decode as noise.
+    with open(path("noise.mp3"), "wb") as file:
+        file.write(bytes(range(256)) * 8)
+    cases.append(("an MP3 file of noise", path("noise.mp3"), True))
+    for name, start in (("podcast.m4a", b"\0\0\0\x20ftypM4A \0\0\0\0M4A mp42isom"),
+                        ("talk.WMA", bytes.fromhex("3026b2758e66cf11a6d900aa0062ce6c"))):
+        with open(path(name), "wb") as file:
+            file.write(start + bytes(2000))
+        cases.append((f"a form that is not read ({name})", path(name), False,
+                      "convert it to WAV or FLAC first, for example with ffmpeg"))
     return cases
+
+
+def unread_in_corpus(bin_dir, corpus, folder):
+    """A recording in a form that is not read, beside its TextGrid in a corpus
+    folder: its row is an error that says what to convert it with."""
+    target = os.path.join(folder, "unread corpus")
+    os.makedirs(target)
+    with open(os.path.join(target, "podcast.m4a"), "wb") as file:
+        file.write(b"\0\0\0\x20ftypM4A " + bytes(2000))
+    with open(os.path.join(corpus, "anna", "sentence1.TextGrid"), "rb") as grid, \
+            open(os.path.join(target, "podcast.TextGrid"), "wb") as copy:
+        copy.write(grid.read())
+    done = run([os.path.join(bin_dir, "vowelstart-corpus"), target])
+    lines = done.stdout.decode().splitlines()
+    if done.returncode != 1 or len(lines) != 2 or \
+            not lines[1].startswith(os.path.join(target, "podcast.m4a") + ",") or \
+            ",error," not in lines[1] or "convert it to WAV or FLAC first" not in lines[1]:
+        raise AssertionError(f"status {done.returncode}, table {lines}")
+    return lines[1]
 
 
 def corpus_folder(bin_dir, corpus, folder):
     """A corpus of FLAC files (and one NIST SPHERE file named .WAV, as TIMIT
-    holds them) with their TextGrids, in one run: each row as on the same
-    samples written out as 44.1 kHz WAV files."""
+    holds them, and one MP3) with their TextGrids, in one run: each row as on
+    the same samples written out as 44.1 kHz WAV files."""
     recordings, references = os.path.join(folder, "flac corpus"), os.path.join(folder, "refs")
     made = 0
     for root, folders, names in os.walk(corpus):
@@ -295,10 +369,14 @@ def corpus_folder(bin_dir, corpus, folder):
                     data = grid.read()
                 with open(os.path.join(target, below, stem + ".TextGrid"), "wb") as copy:
                     copy.write(data)
-            nist = made == 0
-            path = os.path.join(recordings, below, stem + (".WAV" if nist else ".flac"))
+            nist, mp3 = made == 0, made == 1
+            path = os.path.join(recordings, below,
+                                stem + (".WAV" if nist else ".mp3" if mp3 else ".flac"))
             sox(os.path.join(root, name), *(["-t", "sph"] if nist else []), "-r", "16000", "-b", "16",
-                path)
+                path + ".wav" if mp3 else path)
+            if mp3:
+                lame("-b", "64", path + ".wav", path)
+                os.remove(path + ".wav")
             write_wav(os.path.join(references, below, stem + ".wav"),
                       floats(samples_of(bin_dir, path, 1)))
             made += 1
@@ -328,21 +406,38 @@ def main():
         for channel in (1, 2):
             chosen = [form for form in forms if form[2] == channel]
             references, differing_from_sox = [], 0
-            for name, path, _, resampled in chosen:
+            for name, path, _, check in chosen:
                 try:
                     raw = samples_of(bin_dir, path, channel)
                     ours = floats(raw)
                     if windows_bin and samples_of(windows_bin, path, channel, True) != raw:
                         raise AssertionError("wavdump.exe gives other samples than wavdump")
                     sox_reference = os.path.join(folder, f"sox-{len(references)}.wav")
-                    sox(path, "-r", "44100", "-D", "-e", "signed-integer", "-b", "16",
+                    # sox reads no MP3 without its MP3 package, and then
+                    # without the encoder's delay: lame's own decoder, which
+                    # takes it from lame's tag, gives sox the samples.
+                    source = path
+                    if check == MP3:
+                        source = os.path.join(folder, f"lame-{len(references)}.wav")
+                        lame("--decode", path, source)
+                    sox(source, "-r", "44100", "-D", "-e", "signed-integer", "-b", "16",
                         sox_reference, "remix", str(channel))
                     theirs = wav_samples(sox_reference)
+                    # The same length for MP3 too: ours drops the encoder's
+                    # delay and padding as lame's decoder does.
                     if len(ours) != len(theirs):
                         raise AssertionError(f"{len(ours)} samples, sox gives {len(theirs)}")
-                    if resampled:
-                        if any(v != int(v) or not -32768 <= v <= 32767 for v in ours):
-                            raise AssertionError("resampled samples not rounded to 16 bits")
+                    if check == RESAMPLED and any(v != int(v) or not -32768 <= v <= 32767
+                                                  for v in ours):
+                        raise AssertionError("resampled samples not rounded to 16 bits")
+                    if check in (RESAMPLED, MP3):
+                        # MP3: lame's decoder rounds to 16 bits before sox
+                        # resamples and rounds again, ours rounds once (not
+                        # at all at 44.1 kHz, where the decoder's own
+                        # samples are kept), and the two decoders compute in
+                        # floating point each its own way: 2 steps hold as
+                        # for the other forms, and only if both are aligned
+                        # (a sample's shift is hundreds of steps here).
                         worst = max(abs(a - b) for a, b in zip(ours, theirs))
                         if worst > 2:
                             raise AssertionError(f"samples up to {worst} steps from sox's")
@@ -387,12 +482,19 @@ def main():
 
         try:
             made, rows = corpus_folder(bin_dir, CORPUS, folder)
-            print(f"ok: a corpus of {made} FLAC and NIST recordings, {rows} rows, as on their samples")
+            print(f"ok: a corpus of {made} FLAC, NIST and MP3 recordings, {rows} rows, as on their samples")
         except (AssertionError, subprocess.SubprocessError) as failure:
             failures.append(f"corpus folder: {failure}")
             print(f"FAILED: corpus folder: {failure}")
 
-        for name, path, may_measure in bad_files(example, folder):
+        try:
+            print(f"ok: a recording in a form not read, in a corpus: "
+                  f"{unread_in_corpus(bin_dir, CORPUS, folder)}")
+        except (AssertionError, subprocess.SubprocessError) as failure:
+            failures.append(f"a form not read, in a corpus: {failure}")
+            print(f"FAILED: a form not read, in a corpus: {failure}")
+
+        for name, path, may_measure, *says in bad_files(example, folder):
             try:
                 done = run([os.path.join(bin_dir, "vowelstart"), path, *POINTS])
                 lines = done.stderr.decode().splitlines()
@@ -400,7 +502,7 @@ def main():
                     print(f"ok: {name}: measured")
                     continue
                 if done.returncode != 1 or done.stdout != b"-1" or len(lines) != 1 or \
-                        path not in lines[0]:
+                        path not in lines[0] or (says and says[0] not in lines[0]):
                     raise AssertionError(f"status {done.returncode}, output {done.stdout!r}, "
                                          f"standard error {lines}")
                 if not may_measure:  # the corpus program's error rows say the same

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/audio_forms.h"
 #include "common/sample_rate.h"
 
 namespace vowelstart::wav {
@@ -118,6 +119,9 @@ WavInput::WavInput(const std::string& path, int channel) : path_(path) {
   const auto* ours = std::get_if<WavError>(&parsed);
   if (!refusal.recognised && ours && ours->message != kNotRiffWave)
     throw unusableFile(path, ours->message);
+  // A form named by its extension that no library here decodes: what to do.
+  if (!refusal.recognised)
+    if (auto form = unreadAudioProblem(path)) throw unusableFile(path, *form);
   throw unusableFile(path, refusal.message);
 }
 

@@ -2,6 +2,7 @@
 // error, nothing on standard output, non-zero status) and its command line.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,33 @@ TEST_F(WavdumpCli, ReadsWhatItsOwnReaderLeavesToLibsndfile) {
       {"-2", "-f",
        put("align.wav", riff({{"fmt ", fmtBody(1, 2, 16, 22050, 3)}, data(pcm16({5, 6}))}))});
   EXPECT_EQ(aligned.status, 0) << aligned.err;
+}
+
+// MP3 through libsndfile's MPEG support: frames of silence (an MPEG-1 layer
+// III header, 128 kbit/s at 44.1 kHz, and empty side information) decode to
+// 1152 zeros each; with no encoder's tag there is no delay to drop.
+TEST_F(WavdumpCli, ReadsMp3) {
+  std::string frames;
+  for (int i = 0; i < 20; ++i)
+    frames += std::string("\xff\xfb\x90\x00", 4) + std::string(413, '\0');
+  const ProcessRun run = wavdump({"-f", put("silence.mp3", frames)});
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.out.size(), 20u * 1152u * sizeof(float));
+  std::vector<float> samples(20 * 1152);
+  std::memcpy(samples.data(), run.out.data(), run.out.size());
+  for (const float sample : samples) ASSERT_EQ(sample, 0.0f);
+}
+
+// A form no library here decodes is named by its extension, with what to
+// convert it with, whatever the file holds.
+TEST_F(WavdumpCli, AFormThatIsNotReadSaysWhatToConvertItWith) {
+  const ProcessRun run =
+      wavdump({"-f", put("talk.M4A", std::string("\0\0\0 ftypM4A ", 12) + std::string(64, '\0'))});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "wavdump: talk.M4A: an MPEG-4 audio file (.m4a), a form not read: convert it to WAV or "
+            "FLAC first, for example with ffmpeg\n");
 }
 
 TEST_F(WavdumpCli, AMissingFileIsNamedWithTheReason) {
