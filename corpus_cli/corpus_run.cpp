@@ -30,7 +30,7 @@
 #include "corpus_cli/progress.h"
 #include "corpus_cli/report.h"
 #include "corpus_cli/table.h"
-#include "features/termination.h"
+#include "process/termination.h"
 
 namespace vowelstart {
 namespace {
@@ -345,11 +345,12 @@ class Workers : public PartsRunner {
       while (const std::optional<std::size_t> i = nextRecording(measurer)) {
         Outcome outcome;
         outcome.rows = rowsOf(*i);
-        const std::vector<std::optional<MeasuredStart>> starts = measurer.measure(outcome.rows);
+        RecordingSamples samples;
+        const std::vector<std::optional<MeasuredStart>> starts =
+            measurer.measure(outcome.rows, options_.report ? &samples : nullptr);
         writeCopy(options_, outcome.rows, starts, outcome);
         if (options_.report)
-          outcome.cards =
-              reportCards(outcome.rows, starts, options_.refine, options_.features.channel);
+          outcome.cards = reportCards(outcome.rows, starts, options_.refine, samples);
         std::lock_guard lock(mutex_);
         outcomes_[*i] = std::move(outcome);
         ++finished_;

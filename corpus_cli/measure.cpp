@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <memory>
 
+#include "chain/chain_source.h"
 #include "common/run_failure.h"
 #include "core/frame_time.h"
 #include "corpus/number.h"
-#include "features/chain_source.h"
-#include "features/start_refiner.h"
+#include "samples/point_samples.h"
+#include "samples/start_refiner.h"
 
 namespace vowelstart {
 namespace {
@@ -90,7 +91,25 @@ MFCCFrames Measurer::makeFramesInParts(const std::string& wavFile, std::int64_t 
   return frames;
 }
 
-std::vector<std::optional<MeasuredStart>> Measurer::measure(corpus::RecordingRows& recording) {
+// What -r and the report need of the recording, in one pass. Throws
+// RunFailure only for -r: the report shows why it has no pictures instead.
+RecordingSamples Measurer::readSamples(const corpus::RecordingRows& recording, bool pictures) {
+  std::vector<double> points;
+  for (const VowelRow& row : recording.rows) {
+    if (row.status == RowStatus::Pending) points.push_back(*row.point);
+  }
+  const std::optional<Refinement> refinement =
+      refine_ ? std::optional<Refinement>(refinement_) : std::nullopt;
+  try {
+    return readPointSamples(recording.wav, points, features_, search_, refinement, pictures);
+  } catch (const RunFailure& failure) {
+    if (refine_) throw refinerReadFailure(recording.wav, failure);
+    return RecordingSamples::unreadable(failure.what());
+  }
+}
+
+std::vector<std::optional<MeasuredStart>> Measurer::measure(corpus::RecordingRows& recording,
+                                                            RecordingSamples* pictureSamples) {
   std::vector<std::optional<MeasuredStart>> starts(recording.rows.size());
   bool pending = false;
   for (const VowelRow& row : recording.rows) pending = pending || row.status == RowStatus::Pending;
@@ -100,12 +119,10 @@ std::vector<std::optional<MeasuredStart>> Measurer::measure(corpus::RecordingRow
   std::optional<StartRefiner> refiner;
   try {
     frames = makeFrames(recording.wav);
-    if (refine_) {
-      std::vector<double> points;
-      for (const VowelRow& row : recording.rows) {
-        if (row.status == RowStatus::Pending) points.push_back(*row.point);
-      }
-      refiner.emplace(recording.wav, points, features_, search_, refinement_);
+    if (refine_ || pictureSamples) {
+      RecordingSamples samples = readSamples(recording, pictureSamples != nullptr);
+      if (pictureSamples) *pictureSamples = samples;
+      if (refine_) refiner.emplace(std::move(samples), refinement_);
     }
   } catch (const RunFailure& failure) {
     for (VowelRow& row : recording.rows) {

@@ -14,8 +14,9 @@
 #include "core/mfcc_frames.h"
 #include "core/parameters.h"
 #include "corpus/points.h"
-#include "features/in_process.h"
-#include "features/termination.h"
+#include "in_process/in_process.h"
+#include "process/termination.h"
+#include "samples/recording_samples.h"
 
 namespace vowelstart {
 
@@ -55,13 +56,17 @@ class Measurer {
   // vowelstart prints for that point ("%f" of the start in seconds, with -r
   // refined as vowelstart -r refines it), or with an error: the recording
   // cannot be read, or the point lies outside it.
-  // Gives each row's start, for the rows measured. Throws Interrupted when
-  // the watch caught a termination signal.
-  std::vector<std::optional<MeasuredStart>> measure(corpus::RecordingRows& recording);
+  // Gives each row's start, for the rows measured. With pictureSamples, the
+  // samples the report's pictures of those starts need go there, read in
+  // the same pass as -r's. Throws Interrupted when the watch caught a
+  // termination signal.
+  std::vector<std::optional<MeasuredStart>> measure(corpus::RecordingRows& recording,
+                                                    RecordingSamples* pictureSamples = nullptr);
 
  private:
   MFCCFrames makeFrames(const std::string& wavFile);
   MFCCFrames makeFramesInParts(const std::string& wavFile, std::int64_t frameCount);
+  RecordingSamples readSamples(const corpus::RecordingRows& recording, bool pictures);
   // The row's start, refined when a refiner is given.
   std::optional<MeasuredStart> measureRow(const MFCCFrames& frames, corpus::VowelRow& row,
                                           const StartRefiner* refiner);

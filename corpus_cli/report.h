@@ -13,7 +13,7 @@
 
 #include "corpus/points.h"
 #include "corpus_cli/measure.h"
-#include "features/report_picture.h"
+#include "samples/report_picture.h"
 
 namespace vowelstart {
 
@@ -36,9 +36,10 @@ std::string reportCard(const corpus::VowelRow& row, const std::optional<Measured
 std::string reportPageHead();
 std::string reportPageTail();
 
-// The cards of one recording's rows: their pictures read from its file.
+// The cards of one recording's rows: their pictures from its samples read
+// while it was measured (Measurer::measure).
 std::string reportCards(const corpus::RecordingRows& recording,
                         std::span<const std::optional<MeasuredStart>> starts, bool refined,
-                        int channel = 1);
+                        const RecordingSamples& samples);
 
 }  // namespace vowelstart

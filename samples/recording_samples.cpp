@@ -1,0 +1,115 @@
+#include "samples/recording_samples.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "common/run_failure.h"
+#include "recipe/tool_refusal.h"
+#include "tools/wav/wav_input.h"
+
+namespace vowelstart {
+namespace {
+
+// The ranges within the recording, in order, overlapping and touching ones
+// merged.
+std::vector<SampleRange> merged(std::vector<SampleRange> ranges) {
+  for (SampleRange& range : ranges) range.first = std::max<std::int64_t>(range.first, 0);
+  std::sort(ranges.begin(), ranges.end(), [](const SampleRange& a, const SampleRange& b) {
+    return a.first < b.first || (a.first == b.first && a.end < b.end);
+  });
+  std::vector<SampleRange> result;
+  for (const SampleRange& range : ranges) {
+    if (range.end <= range.first) continue;
+    if (!result.empty() && range.first <= result.back().end) {
+      result.back().end = std::max(result.back().end, range.end);
+    } else {
+      result.push_back(range);
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+RecordingSamples::RecordingSamples(const std::string& wavFile, int channel,
+                                   std::vector<SampleRange> ranges) {
+  auto read = std::make_shared<Read>();
+  read->wavFile = wavFile;
+  for (const SampleRange& range : merged(std::move(ranges))) read->stretches.push_back({range, {}});
+  std::vector<Stretch>& stretches = read->stretches;
+  if (!stretches.empty()) {
+    refusalAsFailure([&] {
+      wav::WavInput input(wavFile, channel);
+      wav::ChannelReader& reader = input.reader();
+      std::vector<float> block;
+      std::int64_t blockFirst = 0;
+      std::size_t next = 0;  // the first stretch not yet complete
+      while (next < stretches.size()) {
+        const std::size_t count = reader.readBlock(block);
+        if (count == 0) break;
+        const std::int64_t blockEnd = blockFirst + static_cast<std::int64_t>(count);
+        for (std::size_t i = next; i < stretches.size() && stretches[i].range.first < blockEnd;
+             ++i) {
+          const std::int64_t from = std::max(stretches[i].range.first, blockFirst);
+          const std::int64_t to = std::min(stretches[i].range.end, blockEnd);
+          if (from < to)
+            stretches[i].samples.insert(stretches[i].samples.end(),
+                                        block.begin() + (from - blockFirst),
+                                        block.begin() + (to - blockFirst));
+        }
+        while (next < stretches.size() && stretches[next].range.end <= blockEnd) ++next;
+        blockFirst = blockEnd;
+      }
+      input.checkRead();
+    });
+  }
+  read_ = std::move(read);
+}
+
+RecordingSamples RecordingSamples::unreadable(std::string why) {
+  auto read = std::make_shared<Read>();
+  read->problem = std::move(why);
+  RecordingSamples samples;
+  samples.read_ = std::move(read);
+  return samples;
+}
+
+std::optional<RecordingSamples::Overlap> RecordingSamples::overlapping(SampleRange range) const {
+  if (!read_) return std::nullopt;
+  for (const Stretch& stretch : read_->stretches) {
+    const std::int64_t stretchFirst = stretch.range.first;
+    const auto stretchEnd = stretchFirst + static_cast<std::int64_t>(stretch.samples.size());
+    if (range.end <= stretchFirst || range.first >= stretchEnd) continue;
+    const std::int64_t first = std::max(range.first, stretchFirst);
+    const std::int64_t end = std::min(range.end, stretchEnd);
+    return Overlap{first, std::span<const float>(stretch.samples.data() + (first - stretchFirst),
+                                                 static_cast<std::size_t>(end - first))};
+  }
+  return std::nullopt;
+}
+
+std::vector<float> RecordingSamples::stretch(std::int64_t first, std::size_t count) const {
+  std::vector<float> out(count, 0.0f);
+  const std::int64_t end = first + static_cast<std::int64_t>(count);
+  const std::int64_t from = std::max<std::int64_t>(first, 0);
+  if (from >= end) return out;  // all before the recording's start
+  if (read_ && read_->problem) throw RunFailure(*read_->problem);
+  if (read_) {
+    for (const Stretch& stretch : read_->stretches) {
+      if (stretch.range.first > from || stretch.range.end < end) continue;
+      // What the stretch lacks of its range lies past the recording's end.
+      const auto available =
+          stretch.range.first + static_cast<std::int64_t>(stretch.samples.size());
+      if (available > from)
+        std::copy(stretch.samples.begin() + (from - stretch.range.first),
+                  stretch.samples.begin() + (std::min(available, end) - stretch.range.first),
+                  out.begin() + (from - first));
+      return out;
+    }
+  }
+  const std::string wavFile = read_ ? read_->wavFile : std::string("the recording");
+  throw RunFailure(wavFile + ": samples " + std::to_string(from) + " to " + std::to_string(end) +
+                   " were not read");
+}
+
+}  // namespace vowelstart
