@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 
 #include "chain/chain_source.h"
 #include "common/run_failure.h"
@@ -56,13 +57,17 @@ Measurer::Measurer(const FeatureParams& features, const SearchParams& search, bo
       runner_(runner),
       inProcess_(features) {}
 
-MFCCFrames Measurer::makeFrames(const std::string& wavFile) {
+MFCCFrames Measurer::makeFrames(const std::string& wavFile, SampleCollector* collector) {
   if (toolDir_) return featuresFromChain(wavFile, features_, *toolDir_, watch_);
   if (runner_ && runner_->workers() > 1) {
     const std::optional<std::int64_t> count = inProcess_.frameCount(wavFile);
     if (count && *count >= kFramesWorthSharing) return makeFramesInParts(wavFile, *count);
   }
-  return inProcess_.make(wavFile, watch_);
+  if (!collector) return inProcess_.make(wavFile, watch_);
+  return inProcess_.make(wavFile, watch_,
+                         [collector](std::int64_t first, std::span<const float> block) {
+                           collector->take(first, block);
+                         });
 }
 
 // One part per worker, each worker reading only its part's samples: the
@@ -91,19 +96,18 @@ MFCCFrames Measurer::makeFramesInParts(const std::string& wavFile, std::int64_t 
   return frames;
 }
 
-// What -r and the report need of the recording, in one pass. Throws
-// RunFailure only for -r: the report shows why it has no pictures instead.
-RecordingSamples Measurer::readSamples(const corpus::RecordingRows& recording, bool pictures) {
-  std::vector<double> points;
-  for (const VowelRow& row : recording.rows) {
-    if (row.status == RowStatus::Pending) points.push_back(*row.point);
-  }
-  const std::optional<Refinement> refinement =
-      refine_ ? std::optional<Refinement>(refinement_) : std::nullopt;
+// What -r and the report need of the recording: taken from the features'
+// own pass over its samples where there is one, else read in a pass of
+// their own. Throws RunFailure only for -r: the report shows why it has no
+// pictures instead.
+RecordingSamples Measurer::samplesFor(const std::string& wavFile,
+                                      const std::vector<SampleRange>& needs,
+                                      SampleCollector& collector) {
+  if (collector.complete()) return collector.samples();
   try {
-    return readPointSamples(recording.wav, points, features_, search_, refinement, pictures);
+    return RecordingSamples(wavFile, features_.channel, needs);
   } catch (const RunFailure& failure) {
-    if (refine_) throw refinerReadFailure(recording.wav, failure);
+    if (refine_) throw refinerReadFailure(wavFile, failure);
     return RecordingSamples::unreadable(failure.what());
   }
 }
@@ -118,9 +122,20 @@ std::vector<std::optional<MeasuredStart>> Measurer::measure(corpus::RecordingRow
   MFCCFrames frames;
   std::optional<StartRefiner> refiner;
   try {
-    frames = makeFrames(recording.wav);
-    if (refine_ || pictureSamples) {
-      RecordingSamples samples = readSamples(recording, pictureSamples != nullptr);
+    if (!refine_ && !pictureSamples) {
+      frames = makeFrames(recording.wav);
+    } else {
+      std::vector<double> points;
+      for (const VowelRow& row : recording.rows) {
+        if (row.status == RowStatus::Pending) points.push_back(*row.point);
+      }
+      const std::optional<Refinement> refinement =
+          refine_ ? std::optional<Refinement>(refinement_) : std::nullopt;
+      const std::vector<SampleRange> needs =
+          pointNeeds(points, features_, search_, refinement, pictureSamples != nullptr);
+      SampleCollector collector(recording.wav, needs);
+      frames = makeFrames(recording.wav, &collector);
+      RecordingSamples samples = samplesFor(recording.wav, needs, collector);
       if (pictureSamples) *pictureSamples = samples;
       if (refine_) refiner.emplace(std::move(samples), refinement_);
     }

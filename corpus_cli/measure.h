@@ -64,9 +64,12 @@ class Measurer {
                                                     RecordingSamples* pictureSamples = nullptr);
 
  private:
-  MFCCFrames makeFrames(const std::string& wavFile);
+  // With a collector, the samples read for the frames pass through it (when
+  // they are read in one pass in this process).
+  MFCCFrames makeFrames(const std::string& wavFile, SampleCollector* collector = nullptr);
   MFCCFrames makeFramesInParts(const std::string& wavFile, std::int64_t frameCount);
-  RecordingSamples readSamples(const corpus::RecordingRows& recording, bool pictures);
+  RecordingSamples samplesFor(const std::string& wavFile, const std::vector<SampleRange>& needs,
+                              SampleCollector& collector);
   // The row's start, refined when a refiner is given.
   std::optional<MeasuredStart> measureRow(const MFCCFrames& frames, corpus::VowelRow& row,
                                           const StartRefiner* refiner);

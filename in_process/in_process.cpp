@@ -20,7 +20,8 @@ namespace {
 // wavdump's samples as frame reads them: a source for dsp::Framer.
 class WavSamples {
  public:
-  explicit WavSamples(wav::ChannelReader& reader) : reader_(reader) {
+  explicit WavSamples(wav::ChannelReader& reader, const InProcessFeatures::SampleTap* tap = nullptr)
+      : reader_(reader), tap_(tap && *tap ? tap : nullptr) {
     block_.reserve(reader.blockFrames());
   }
 
@@ -50,13 +51,21 @@ class WavSamples {
   // Whether there is a sample to hand out, reading the next block if need be.
   bool refill() {
     if (position_ < block_.size()) return true;
+    if (ended_) return false;
     position_ = 0;
-    return reader_.readBlock(block_) > 0;
+    const std::size_t count = reader_.readBlock(block_);
+    ended_ = count == 0;
+    if (tap_) (*tap_)(blockFirst_, std::span<const float>(block_.data(), count));
+    blockFirst_ += static_cast<std::int64_t>(count);
+    return !ended_;
   }
 
   wav::ChannelReader& reader_;
+  const InProcessFeatures::SampleTap* tap_;
   std::vector<float> block_;
   std::size_t position_ = 0;
+  std::int64_t blockFirst_ = 0;  // the recording's index of block_[0]
+  bool ended_ = false;
 };
 
 constexpr std::size_t kFramesBetweenLooks = 1024;
@@ -163,7 +172,8 @@ void InProcessFeatures::makeRange(const std::string& wavFile, std::int64_t first
   });
 }
 
-MFCCFrames InProcessFeatures::make(const std::string& wavFile, const TerminationWatch* watch) {
+MFCCFrames InProcessFeatures::make(const std::string& wavFile, const TerminationWatch* watch,
+                                   const SampleTap& tap) {
   std::vector<float> values;
   refusalAsFailure([&] {
     wav::WavInput input = openRecording(wavFile, params_);
@@ -171,7 +181,7 @@ MFCCFrames InProcessFeatures::make(const std::string& wavFile, const Termination
       values.reserve(static_cast<std::size_t>(dsp::Framer::frameCount(
                          stages_->framing, static_cast<std::int64_t>(*samples))) *
                      static_cast<std::size_t>(params_.mfccDim));
-    WavSamples samples(input.reader());
+    WavSamples samples(input.reader(), &tap);
     dsp::Framer framer(stages_->framing);
     const std::size_t frameSize = stages_->mfcc.outputSize();
     for (std::size_t frame = 0; framer.next(samples); ++frame) {

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "core/mfcc_frames.h"
@@ -30,10 +32,17 @@ class InProcessFeatures {
   InProcessFeatures(const InProcessFeatures&) = delete;
   InProcessFeatures& operator=(const InProcessFeatures&) = delete;
 
+  // Where the samples read for the frames go as well, block by block: the
+  // recording's index of the block's first sample, and the block; an empty
+  // block where the recording ends.
+  using SampleTap = std::function<void(std::int64_t first, std::span<const float> block)>;
+
   // The frames of wavFile. Throws RunFailure with one line naming the file
   // when it cannot be read (as wavdump would refuse it), and Interrupted
-  // when `watch` (may be null) has caught a termination signal.
-  MFCCFrames make(const std::string& wavFile, const TerminationWatch* watch = nullptr);
+  // when `watch` (may be null) has caught a termination signal. Every
+  // sample read passes through `tap`, when given, in order.
+  MFCCFrames make(const std::string& wavFile, const TerminationWatch* watch = nullptr,
+                  const SampleTap& tap = {});
 
   // How many frames wavFile gives, from its header and size, so that its
   // frames can be made in parts; nothing where the size cannot be learnt.

@@ -52,15 +52,22 @@ SampleRange pictureNeeds(double pointSec, const FeatureParams& features, const S
   return {first.first, last.end};
 }
 
-RecordingSamples readPointSamples(const std::string& wavFile, const std::vector<double>& pointsSec,
-                                  const FeatureParams& features, const SearchParams& search,
-                                  std::optional<Refinement> refinement, bool pictures) {
+std::vector<SampleRange> pointNeeds(const std::vector<double>& pointsSec,
+                                    const FeatureParams& features, const SearchParams& search,
+                                    std::optional<Refinement> refinement, bool pictures) {
   std::vector<SampleRange> ranges;
   for (const double pointSec : pointsSec) {
     if (refinement) ranges.push_back(refinementNeeds(pointSec, features, search, *refinement));
     if (pictures) ranges.push_back(pictureNeeds(pointSec, features, search, refinement));
   }
-  return RecordingSamples(wavFile, features.channel, std::move(ranges));
+  return ranges;
+}
+
+RecordingSamples readPointSamples(const std::string& wavFile, const std::vector<double>& pointsSec,
+                                  const FeatureParams& features, const SearchParams& search,
+                                  std::optional<Refinement> refinement, bool pictures) {
+  return RecordingSamples(wavFile, features.channel,
+                          pointNeeds(pointsSec, features, search, refinement, pictures));
 }
 
 }  // namespace vowelstart

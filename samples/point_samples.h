@@ -28,10 +28,14 @@ SampleRange refinementNeeds(double pointSec, const FeatureParams& features,
 SampleRange pictureNeeds(double pointSec, const FeatureParams& features, const SearchParams& search,
                          std::optional<Refinement> refinement);
 
-// The samples of the features' channel that these points need, in one pass:
-// with `refinement`, what -r reads; with `pictures`, what the report shows.
-// Throws RunFailure with the reader's message when the recording cannot be
-// read.
+// The samples that these points need: with `refinement`, what -r reads;
+// with `pictures`, what the report shows.
+std::vector<SampleRange> pointNeeds(const std::vector<double>& pointsSec,
+                                    const FeatureParams& features, const SearchParams& search,
+                                    std::optional<Refinement> refinement, bool pictures);
+
+// Those samples of the features' channel, read in one pass. Throws
+// RunFailure with the reader's message when the recording cannot be read.
 RecordingSamples readPointSamples(const std::string& wavFile, const std::vector<double>& pointsSec,
                                   const FeatureParams& features, const SearchParams& search,
                                   std::optional<Refinement> refinement, bool pictures);

@@ -31,39 +31,52 @@ std::vector<SampleRange> merged(std::vector<SampleRange> ranges) {
 
 }  // namespace
 
+SampleCollector::SampleCollector(const std::string& wavFile, std::vector<SampleRange> ranges)
+    : read_(std::make_shared<RecordingSamples::Read>()) {
+  read_->wavFile = wavFile;
+  for (const SampleRange& range : merged(std::move(ranges)))
+    read_->stretches.push_back({range, {}});
+}
+
+void SampleCollector::take(std::int64_t first, std::span<const float> block) {
+  if (block.empty()) ended_ = true;
+  std::vector<RecordingSamples::Stretch>& stretches = read_->stretches;
+  const std::int64_t end = first + static_cast<std::int64_t>(block.size());
+  for (std::size_t i = next_; i < stretches.size() && stretches[i].range.first < end; ++i) {
+    const std::int64_t from = std::max(stretches[i].range.first, first);
+    const std::int64_t to = std::min(stretches[i].range.end, end);
+    if (from < to)
+      stretches[i].samples.insert(stretches[i].samples.end(), block.begin() + (from - first),
+                                  block.begin() + (to - first));
+  }
+  while (next_ < stretches.size() && stretches[next_].range.end <= end) ++next_;
+}
+
+bool SampleCollector::complete() const { return ended_ || next_ == read_->stretches.size(); }
+
+RecordingSamples SampleCollector::samples() {
+  RecordingSamples samples;
+  samples.read_ = std::move(read_);
+  return samples;
+}
+
 RecordingSamples::RecordingSamples(const std::string& wavFile, int channel,
                                    std::vector<SampleRange> ranges) {
-  auto read = std::make_shared<Read>();
-  read->wavFile = wavFile;
-  for (const SampleRange& range : merged(std::move(ranges))) read->stretches.push_back({range, {}});
-  std::vector<Stretch>& stretches = read->stretches;
-  if (!stretches.empty()) {
+  SampleCollector collector(wavFile, std::move(ranges));
+  if (!collector.complete()) {
     refusalAsFailure([&] {
       wav::WavInput input(wavFile, channel);
-      wav::ChannelReader& reader = input.reader();
       std::vector<float> block;
-      std::int64_t blockFirst = 0;
-      std::size_t next = 0;  // the first stretch not yet complete
-      while (next < stretches.size()) {
-        const std::size_t count = reader.readBlock(block);
-        if (count == 0) break;
-        const std::int64_t blockEnd = blockFirst + static_cast<std::int64_t>(count);
-        for (std::size_t i = next; i < stretches.size() && stretches[i].range.first < blockEnd;
-             ++i) {
-          const std::int64_t from = std::max(stretches[i].range.first, blockFirst);
-          const std::int64_t to = std::min(stretches[i].range.end, blockEnd);
-          if (from < to)
-            stretches[i].samples.insert(stretches[i].samples.end(),
-                                        block.begin() + (from - blockFirst),
-                                        block.begin() + (to - blockFirst));
-        }
-        while (next < stretches.size() && stretches[next].range.end <= blockEnd) ++next;
-        blockFirst = blockEnd;
+      std::int64_t first = 0;
+      while (!collector.complete()) {
+        const std::size_t count = input.reader().readBlock(block);
+        collector.take(first, std::span<const float>(block.data(), count));
+        first += static_cast<std::int64_t>(count);
       }
       input.checkRead();
     });
   }
-  read_ = std::move(read);
+  *this = collector.samples();
 }
 
 RecordingSamples RecordingSamples::unreadable(std::string why) {

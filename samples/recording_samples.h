@@ -20,6 +20,8 @@ struct SampleRange {
   std::int64_t end = 0;
 };
 
+class SampleCollector;
+
 // Immutable once read; a copy shares the samples.
 class RecordingSamples {
  public:
@@ -48,6 +50,7 @@ class RecordingSamples {
   std::vector<float> stretch(std::int64_t first, std::size_t count) const;
 
  private:
+  friend class SampleCollector;
   struct Stretch {
     SampleRange range;           // asked for
     std::vector<float> samples;  // from range.first: fewer where the recording ends first
@@ -58,6 +61,29 @@ class RecordingSamples {
     std::vector<Stretch> stretches;      // in order, apart from each other
   };
   std::shared_ptr<const Read> read_;
+};
+
+// Takes the stretches out of the recording's samples as a pass over them
+// hands them on, block by block: a pass that reads them anyway (the
+// features') reads the stretches too.
+class SampleCollector {
+ public:
+  SampleCollector(const std::string& wavFile, std::vector<SampleRange> ranges);
+
+  // The next block of the pass, which starts at the recording's sample
+  // `first`; an empty one where the recording ends.
+  void take(std::int64_t first, std::span<const float> block);
+
+  // Whether every stretch is whole, or the recording ended.
+  bool complete() const;
+
+  // The stretches taken; the collector is empty afterwards.
+  RecordingSamples samples();
+
+ private:
+  std::shared_ptr<RecordingSamples::Read> read_;
+  std::size_t next_ = 0;  // the first stretch not yet whole
+  bool ended_ = false;
 };
 
 }  // namespace vowelstart
