@@ -34,8 +34,12 @@ std::vector<SampleRange> merged(std::vector<SampleRange> ranges) {
 SampleCollector::SampleCollector(const std::string& wavFile, std::vector<SampleRange> ranges)
     : read_(std::make_shared<RecordingSamples::Read>()) {
   read_->wavFile = wavFile;
-  for (const SampleRange& range : merged(std::move(ranges)))
+  for (const SampleRange& range : merged(std::move(ranges))) {
     read_->stretches.push_back({range, {}});
+    // Made to its size at once: grown block by block, a long stretch would
+    // be copied over and over.
+    read_->stretches.back().samples.reserve(static_cast<std::size_t>(range.end - range.first));
+  }
 }
 
 void SampleCollector::take(std::int64_t first, std::span<const float> block) {
