@@ -9,7 +9,8 @@ vowelstart-corpus on each with and without --report, round by round (every
 run of a round once, in turn, so that a drift of the machine's speed
 touches every run alike), and prints the median wall time of each, the cost
 of --report against the run without it, and the cost at 16 kHz against the
-cost at 44.1 kHz for the same audio and run.
+cost at 44.1 kHz for the same audio: of the whole run with --report, and of
+what --report adds to the run without it.
 
 A second program (--vs DIR, say a build from before a change) is timed in
 the same rounds, and its medians are printed beside.
@@ -142,7 +143,10 @@ def main():
             for seconds in LENGTHS:
                 slow = median[(name, seconds, 16000, True)]
                 fast = median[(name, seconds, 44100, True)]
-                print(f"--report at 16 kHz against 44.1 kHz, {seconds} s: {slow / fast:.2f}x")
+                added = {rate: median[(name, seconds, rate, True)] -
+                         median[(name, seconds, rate, False)] for rate in (16000, 44100)}
+                print(f"{seconds} s at 16 kHz against 44.1 kHz: with --report {slow / fast:.2f}x, "
+                      f"what --report adds {added[16000]:.3f} s against {added[44100]:.3f} s")
     finally:
         if scratch:
             shutil.rmtree(scratch)
