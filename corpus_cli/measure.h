@@ -57,9 +57,9 @@ class Measurer {
   // refined as vowelstart -r refines it), or with an error: the recording
   // cannot be read, or the point lies outside it.
   // Gives each row's start, for the rows measured. With pictureSamples, the
-  // samples the report's pictures of those starts need go there, read in
-  // the same pass as -r's. Throws Interrupted when the watch caught a
-  // termination signal.
+  // samples the report's pictures of those starts need go there, kept from
+  // the same pass as -r's (the features' own, where it can be). Throws
+  // Interrupted when the watch caught a termination signal.
   std::vector<std::optional<MeasuredStart>> measure(corpus::RecordingRows& recording,
                                                     RecordingSamples* pictureSamples = nullptr);
 
