@@ -12,6 +12,7 @@
 #include "common/run_failure.h"
 #include "core/parameters.h"
 #include "files.h"
+#include "in_process/in_process.h"
 #include "samples/point_samples.h"
 #include "samples/report_picture.h"
 #include "samples/start_refiner.h"
@@ -94,6 +95,32 @@ TEST_P(OneRead, GivesTheSamplesOfReadsOfTheirOwn) {
   EXPECT_EQ(std::vector<float>(overlap->samples.begin(), overlap->samples.end()),
             readOnTheirOwn(path, 0, 300));
   EXPECT_FALSE(samples.overlapping({20000, 25000}));
+}
+
+// The features' own pass over the recording hands on every sample it reads:
+// taken from it, the stretches are whole, and those a read of their own
+// gives, so nothing is read again.
+TEST_P(OneRead, IsTheFeaturesOwnPass) {
+  const ScratchDir dir;
+  const std::string path = (dir.path() / "r.wav").string();
+  writeFile(path, recordingAt(GetParam()));
+  const std::int64_t length = 2 * 44100;
+  const std::vector<SampleRange> ranges = {
+      {-500, 300}, {20000, 30000}, {25000, 40000}, {length - 100, length + 4000}};
+  SampleCollector collector(path, ranges);
+  InProcessFeatures features{FeatureParams{}};
+  const MFCCFrames frames = features.make(
+      path, nullptr,
+      [&](std::int64_t first, std::span<const float> block) { collector.take(first, block); });
+  EXPECT_GT(frames.frameCount, 0);
+  ASSERT_TRUE(collector.complete());
+  const RecordingSamples taken = collector.samples();
+  const RecordingSamples read(path, 1, ranges);
+  for (const SampleRange& range : ranges) {
+    const auto count = static_cast<std::size_t>(range.end - range.first);
+    EXPECT_EQ(taken.stretch(range.first, count), read.stretch(range.first, count))
+        << range.first << " .. " << range.end;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, OneRead, ::testing::Values(44100u, 16000u));
