@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "cli/run.h"
-#include "features/inherited_state.h"
+#include "process/inherited_state.h"
 
 int main(int argc, char** argv) {
   const vowelstart::InheritedState inherited = vowelstart::repairInheritedState();

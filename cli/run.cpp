@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "chain/chain_source.h"
+#include "chain/tool_folder.h"
 #include "cli/options.h"
 #include "common/audio_forms.h"
 #include "common/one_line.h"
 #include "common/run_failure.h"
 #include "core/find_vowel_start.h"
 #include "core/frame_time.h"
-#include "features/chain_source.h"
-#include "features/start_refiner.h"
-#include "features/termination.h"
-#include "features/tool_folder.h"
 #include "image/vote_marks.h"
 #include "image/write_ppm.h"
+#include "process/termination.h"
+#include "samples/start_refiner.h"
 
 namespace vowelstart {
 namespace {

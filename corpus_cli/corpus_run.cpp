@@ -24,8 +24,8 @@
 #include "corpus_cli/table.h"
 #include "corpus_cli/work.h"
 #include "corpus_cli/worker_pool.h"
-#include "features/in_process.h"
-#include "features/termination.h"
+#include "in_process/in_process.h"
+#include "process/termination.h"
 
 namespace vowelstart {
 namespace {
@@ -151,9 +151,11 @@ Ending measureCorpus(const CorpusOptions& options, const Work& work, const Resum
   pool.start([&](std::size_t job, unsigned worker) {
     RecordingResult result;
     result.rows = work.rowsOf(first + job, options.choice);
-    result.starts = measurers.of(worker).measure(result.rows);
+    result.starts =
+        measurers.of(worker).measure(result.rows, options.report ? &result.samples : nullptr);
     result.inTable = first + job < resumption.done.size();
     for (const auto& output : outputs.beside) output->take(result);
+    result.samples = RecordingSamples();  // taken: the cards hold what they need
     results[job] = std::move(result);
   });
   for (std::size_t i = 0; i < work.size(); ++i) {

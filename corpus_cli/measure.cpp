@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 
+#include "chain/chain_source.h"
 #include "common/run_failure.h"
 #include "core/frame_time.h"
 #include "corpus/number.h"
-#include "features/chain_source.h"
-#include "features/start_refiner.h"
+#include "samples/point_samples.h"
+#include "samples/start_refiner.h"
 
 namespace vowelstart {
 namespace {
@@ -51,13 +53,17 @@ Measurer::Measurer(const Analysis& analysis, std::optional<std::string> toolDir,
       runner_(runner),
       inProcess_(analysis.features) {}
 
-MFCCFrames Measurer::makeFrames(const std::string& wavFile) {
+MFCCFrames Measurer::makeFrames(const std::string& wavFile, SampleCollector* collector) {
   if (toolDir_) return featuresFromChain(wavFile, analysis_.features, *toolDir_, watch_);
   if (runner_ && runner_->workers() > 1) {
     const std::optional<std::int64_t> count = inProcess_.frameCount(wavFile);
     if (count && *count >= kFramesWorthSharing) return makeFramesInParts(wavFile, *count);
   }
-  return inProcess_.make(wavFile, watch_);
+  if (!collector) return inProcess_.make(wavFile, watch_);
+  return inProcess_.make(wavFile, watch_,
+                         [collector](std::int64_t first, std::span<const float> block) {
+                           collector->take(first, block);
+                         });
 }
 
 // One part per worker, each worker reading only its part's samples: the
@@ -86,7 +92,24 @@ MFCCFrames Measurer::makeFramesInParts(const std::string& wavFile, std::int64_t 
   return frames;
 }
 
-std::vector<std::optional<MeasuredStart>> Measurer::measure(corpus::RecordingRows& recording) {
+// What -r and the report need of the recording: taken from the features'
+// own pass over its samples where there is one, else read in a pass of
+// their own. Throws RunFailure only for -r: the report shows why it has no
+// pictures instead.
+RecordingSamples Measurer::samplesFor(const std::string& wavFile,
+                                      const std::vector<SampleRange>& needs,
+                                      SampleCollector& collector) {
+  if (collector.complete()) return collector.samples();
+  try {
+    return RecordingSamples(wavFile, analysis_.features.channel, needs);
+  } catch (const RunFailure& failure) {
+    if (analysis_.refinement) throw refinerReadFailure(wavFile, failure);
+    return RecordingSamples::unreadable(failure.what());
+  }
+}
+
+std::vector<std::optional<MeasuredStart>> Measurer::measure(corpus::RecordingRows& recording,
+                                                            RecordingSamples* pictureSamples) {
   std::vector<std::optional<MeasuredStart>> starts(recording.rows.size());
   bool pending = false;
   for (const VowelRow& row : recording.rows) pending = pending || row.status == RowStatus::Pending;
@@ -95,13 +118,21 @@ std::vector<std::optional<MeasuredStart>> Measurer::measure(corpus::RecordingRow
   MFCCFrames frames;
   std::optional<StartRefiner> refiner;
   try {
-    frames = makeFrames(recording.wav);
-    if (analysis_.refinement) {
+    if (!analysis_.refinement && !pictureSamples) {
+      frames = makeFrames(recording.wav);
+    } else {
       std::vector<double> points;
       for (const VowelRow& row : recording.rows) {
         if (row.status == RowStatus::Pending) points.push_back(*row.point);
       }
-      refiner.emplace(recording.wav, points, analysis_);
+      const std::vector<SampleRange> needs =
+          pointNeeds(points, analysis_.features, analysis_.search, analysis_.refinement,
+                     pictureSamples != nullptr);
+      SampleCollector collector(recording.wav, needs);
+      frames = makeFrames(recording.wav, &collector);
+      RecordingSamples samples = samplesFor(recording.wav, needs, collector);
+      if (pictureSamples) *pictureSamples = samples;
+      if (analysis_.refinement) refiner.emplace(std::move(samples), *analysis_.refinement);
     }
   } catch (const RunFailure& failure) {
     for (VowelRow& row : recording.rows) {

@@ -14,8 +14,9 @@
 #include "core/find_vowel_start.h"
 #include "core/mfcc_frames.h"
 #include "corpus/points.h"
-#include "features/in_process.h"
-#include "features/termination.h"
+#include "in_process/in_process.h"
+#include "process/termination.h"
+#include "samples/recording_samples.h"
 
 namespace vowelstart {
 
@@ -54,13 +55,20 @@ class Measurer {
   // vowelstart prints for that point ("%f" of the start in seconds, with -r
   // refined as vowelstart -r refines it), or with an error: the recording
   // cannot be read, or the point lies outside it.
-  // Gives each row's start, for the rows measured. Throws Interrupted when
-  // the watch caught a termination signal.
-  std::vector<std::optional<MeasuredStart>> measure(corpus::RecordingRows& recording);
+  // Gives each row's start, for the rows measured. With pictureSamples, the
+  // samples the report's pictures of those starts need go there, kept from
+  // the same pass as -r's (the features' own, where it can be). Throws
+  // Interrupted when the watch caught a termination signal.
+  std::vector<std::optional<MeasuredStart>> measure(corpus::RecordingRows& recording,
+                                                    RecordingSamples* pictureSamples = nullptr);
 
  private:
-  MFCCFrames makeFrames(const std::string& wavFile);
+  // With a collector, the samples read for the frames pass through it (when
+  // they are read in one pass in this process).
+  MFCCFrames makeFrames(const std::string& wavFile, SampleCollector* collector = nullptr);
   MFCCFrames makeFramesInParts(const std::string& wavFile, std::int64_t frameCount);
+  RecordingSamples samplesFor(const std::string& wavFile, const std::vector<SampleRange>& needs,
+                              SampleCollector& collector);
   // The row's start, refined when a refiner is given.
   std::optional<MeasuredStart> measureRow(const MFCCFrames& frames, corpus::VowelRow& row,
                                           const StartRefiner* refiner);

@@ -51,7 +51,7 @@ void ReportPage::prepare() {
 }
 
 void ReportPage::take(RecordingResult& result) {
-  result.cards = reportCards(result.rows, result.starts, analysis_);
+  result.cards = reportCards(result.rows, result.starts, analysis_, result.samples);
 }
 
 void ReportPage::write(RecordingResult& result) { page_ += result.cards; }

@@ -84,7 +84,7 @@ std::string base64(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-double reportFirstSec(double onsetSec) { return onsetSec - ReportPicture::kSpanSec / 2; }
+double reportFirstSec(double onsetSec) { return pictureFirstSec(onsetSec); }
 
 std::string reportCard(const corpus::VowelRow& row, const std::optional<MeasuredStart>& start,
                        bool refined, const ReportPicture* picture,
@@ -137,7 +137,7 @@ std::string reportCard(const corpus::VowelRow& row, const std::optional<Measured
 
 std::string reportCards(const corpus::RecordingRows& recording,
                         std::span<const std::optional<MeasuredStart>> starts,
-                        const Analysis& analysis) {
+                        const Analysis& analysis, const RecordingSamples& samples) {
   const bool refined = analysis.refinement.has_value();
   std::string out;
   for (std::size_t i = 0; i < recording.rows.size(); ++i) {
@@ -148,8 +148,7 @@ std::string reportCards(const corpus::RecordingRows& recording,
       continue;
     }
     try {
-      const ReportPicture picture =
-          reportPicture(recording.wav, reportFirstSec(start->startSec), analysis.features.channel);
+      const ReportPicture picture = reportPicture(samples, reportFirstSec(start->startSec));
       out += reportCard(row, start, refined, &picture);
     } catch (const RunFailure& failure) {
       out += reportCard(row, start, refined, nullptr, std::string("no picture: ") + failure.what());

@@ -14,7 +14,7 @@
 #include "core/analysis.h"
 #include "corpus/points.h"
 #include "corpus_cli/measure.h"
-#include "features/report_picture.h"
+#include "samples/report_picture.h"
 
 namespace vowelstart {
 
@@ -37,10 +37,11 @@ std::string reportCard(const corpus::VowelRow& row, const std::optional<Measured
 std::string reportPageHead();
 std::string reportPageTail();
 
-// The cards of one recording's rows: their pictures read from its file, of
-// the analysis's channel; a refined start's card shows where it was found.
+// The cards of one recording's rows: their pictures from its samples read
+// while it was measured (Measurer::measure); a refined start's card shows
+// where it was found.
 std::string reportCards(const corpus::RecordingRows& recording,
                         std::span<const std::optional<MeasuredStart>> starts,
-                        const Analysis& analysis);
+                        const Analysis& analysis, const RecordingSamples& samples);
 
 }  // namespace vowelstart

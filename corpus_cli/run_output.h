@@ -10,6 +10,7 @@
 
 #include "corpus/points.h"
 #include "corpus_cli/measure.h"
+#include "samples/recording_samples.h"
 
 namespace vowelstart {
 
@@ -19,7 +20,8 @@ struct RecordingResult {
   std::vector<std::optional<MeasuredStart>> starts;  // per row, for the rows measured
   std::vector<std::string> problems;                 // output failures and warnings, one line each
   bool copyFailed = false;
-  std::string cards;     // the rows' cards for the report
+  std::string cards;         // the rows' cards for the report
+  RecordingSamples samples;  // what the report's pictures need, until the outputs take them
   bool inTable = false;  // --resume: rows the table holds already, measured again for the report
 };
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "features/termination.h"
+#include "process/termination.h"
 
 namespace vowelstart {
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -10,9 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "corpus_cli/measure.h"
 #include "corpus_cli/report.h"
 #include "corpus_cli/report_assets.h"
-#include "features/report_picture.h"
+#include "files.h"
+#include "samples/point_samples.h"
+#include "samples/report_picture.h"
+#include "tools/wav/wav_input.h"
+#include "wav_fixture.h"
 
 namespace vowelstart {
 namespace {
@@ -151,9 +157,12 @@ TEST(ReportCard, HoldsItsRowsDataAndPicture) {
   recording.rows = {measuredRow()};
   const MeasuredStart start{0.156735, 0.16};
   const std::vector<std::optional<MeasuredStart>> starts = {start};
+  const RecordingSamples samples =
+      readPointSamples(EXAMPLE_WAV, {*recording.rows[0].point}, FeatureParams{}, SearchParams{},
+                       Refinement::standard, /*pictures=*/true);
   Analysis refined;
   refined.refineStarts();
-  const std::string html = reportCards(recording, starts, refined);
+  const std::string html = reportCards(recording, starts, refined, samples);
   const auto attributes = cardAttributes(html);
   EXPECT_EQ(attributes.at("data-wav"), EXAMPLE_WAV_SHOWN);
   EXPECT_EQ(attributes.at("data-item"), "12");
@@ -230,6 +239,97 @@ TEST(ReportPage, IsSelfContained) {
   EXPECT_THAT(page, HasSubstr(kReportJs));
   EXPECT_THAT(page, HasSubstr(kReportCss));
 }
+
+// --- the pictures of a measured recording ---------------------------------------
+
+// The example at 16 kHz (every 44.1 kHz sample nearest below): a recording
+// that is resampled when read.
+std::string exampleAt16kHz() {
+  wav::WavInput input(EXAMPLE_WAV, 1);
+  std::vector<float> all;
+  std::vector<float> block;
+  while (input.reader().readBlock(block) > 0) all.insert(all.end(), block.begin(), block.end());
+  std::vector<int> samples;
+  for (std::size_t n = 0; n * 44100 / 16000 < all.size(); ++n)
+    samples.push_back(static_cast<int>(std::lround(all[n * 44100 / 16000])));
+  using namespace wav_fixture;
+  return riff({{"fmt ", fmtBody(1, 1, 16, 16000)}, data(pcm16(samples))});
+}
+
+struct MeasuredSetting {
+  const char* name;
+  int searchRange1;
+  bool refine;
+  Refinement refinement;
+};
+
+class MeasuredPictures : public ::testing::TestWithParam<MeasuredSetting> {};
+
+// Read once with the measuring, the samples give every measured start the
+// picture a read of its own gives, from the recording's first milliseconds
+// to its last, the point measured with the others (their stretches merged)
+// or alone (its stretch on its own); and reading them leaves the starts as
+// they are.
+TEST_P(MeasuredPictures, AreThoseOfReadsOfTheirOwn) {
+  const MeasuredSetting& setting = GetParam();
+  const test_support::ScratchDir dir;
+  const std::string path = (dir.path() / "vowels16.wav").string();
+  test_support::writeFile(path, exampleAt16kHz());
+  corpus::RecordingRows pending;
+  pending.wav = path;
+  for (double point = 0.01; point < 3.04; point += 0.15) {
+    corpus::VowelRow row;
+    row.wav = path;
+    row.point = point;
+    pending.rows.push_back(row);
+  }
+  SearchParams search;
+  search.searchRange1 = setting.searchRange1;
+  search.searchRange2 = std::min(search.searchRange2, setting.searchRange1);
+  Measurer measurer(FeatureParams{}, search, setting.refine, setting.refinement, std::nullopt,
+                    nullptr);
+  corpus::RecordingRows plain = pending;
+  const std::vector<std::optional<MeasuredStart>> plainStarts = measurer.measure(plain);
+  corpus::RecordingRows together = pending;
+  RecordingSamples samples;
+  const std::vector<std::optional<MeasuredStart>> starts = measurer.measure(together, &samples);
+  ASSERT_EQ(starts.size(), pending.rows.size());
+  std::size_t moved = 0;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::string point = "point " + std::to_string(*pending.rows[i].point);
+    ASSERT_TRUE(starts[i]) << together.rows[i].message;
+    EXPECT_EQ(together.rows[i].onset, plain.rows[i].onset) << point;
+    EXPECT_EQ(starts[i]->foundSec, plainStarts[i]->foundSec) << point;
+    if (starts[i]->startSec != starts[i]->foundSec) ++moved;
+    const double firstSec = reportFirstSec(starts[i]->startSec);
+    const ReportPicture own = reportPicture(path, firstSec);
+    const ReportPicture merged = reportPicture(samples, firstSec);
+    EXPECT_EQ(merged.levels, own.levels) << point;
+    EXPECT_EQ(merged.audio, own.audio) << point;
+
+    corpus::RecordingRows single = pending;
+    single.rows = {pending.rows[i]};
+    RecordingSamples singleSamples;
+    const std::optional<MeasuredStart> start = measurer.measure(single, &singleSamples).at(0);
+    ASSERT_TRUE(start) << single.rows[0].message;
+    EXPECT_EQ(single.rows[0].onset, plain.rows[i].onset) << point;
+    const ReportPicture alone = reportPicture(singleSamples, firstSec);
+    EXPECT_EQ(alone.levels, own.levels) << point;
+    EXPECT_EQ(alone.audio, own.audio) << point;
+  }
+  if (setting.refine) {
+    EXPECT_GT(moved, 0u);  // refined pictures were among them
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, MeasuredPictures,
+    ::testing::Values(MeasuredSetting{"found", 100, false, Refinement::standard},
+                      MeasuredSetting{"narrow", 2, false, Refinement::standard},
+                      MeasuredSetting{"refined", 100, true, Refinement::standard},
+                      MeasuredSetting{"narrow_recommended", 2, true, Refinement::recommended},
+                      MeasuredSetting{"recommended", 100, true, Refinement::recommended}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vowelstart

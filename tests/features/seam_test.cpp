@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "chain/chain_source.h"
 #include "common/run_failure.h"
-#include "features/chain_source.h"
-#include "features/in_process.h"
+#include "in_process/in_process.h"
 #include "wav_fixture.h"
 
 namespace vowelstart {

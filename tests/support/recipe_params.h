@@ -1,11 +1,11 @@
-// The DSP parameters the shipped recipe gives each stage (features/recipe.h),
+// The DSP parameters the shipped recipe gives each stage (recipe/recipe.h),
 // read with the tools' own option code, for tests and benchmarks of the DSP
 // that run the chain's settings without the tools. Needs vowelstart_features
 // and vowelstart_dsp.
 #pragma once
 
 #include "core/parameters.h"
-#include "features/recipe.h"
+#include "recipe/recipe.h"
 #include "tools/dsp/tool_params.h"
 
 namespace vowelstart::test_support {

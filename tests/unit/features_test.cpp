@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "chain/chain_platform.h"
+#include "chain/read_mfcc.h"
+#include "chain/tool_chain.h"
+#include "chain/unnamed_file_posix.h"
 #include "common/run_failure.h"
-#include "features/chain_platform.h"
-#include "features/read_mfcc.h"
-#include "features/tool_chain.h"
-#include "features/unnamed_file_posix.h"
 #include "files.h"
 
 namespace vowelstart {

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
+#include "chain/tool_folder.h"
 #include "common/run_failure.h"
-#include "features/tool_folder.h"
 #include "files.h"
 
 namespace vowelstart {

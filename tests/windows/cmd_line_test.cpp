@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "chain/cmd_line_windows.h"
+#include "chain/tool_chain.h"
 #include "common/run_failure.h"
-#include "features/cmd_line_windows.h"
-#include "features/tool_chain.h"
 
 namespace vowelstart {
 namespace {

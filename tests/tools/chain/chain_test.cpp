@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "features/recipe.h"
 #include "process_runner.h"
+#include "recipe/recipe.h"
 
 namespace {
 
