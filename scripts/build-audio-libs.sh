@@ -118,6 +118,34 @@ build_autotools() {  # PACKAGE CFLAGS "CONFIGURE OPTION ..." [MAKE ARGUMENT ...]
   echo "$source"
 }
 
+# MP3: mpg123 decodes, lame encodes (libsndfile's MPEG support wants both;
+# the programs never write). Only the libraries, not their programs.
+# mpg123's plain C decoder, not one chosen by the processor's vector units,
+# so that every machine decodes to the same samples; and no messages of its
+# own on standard error: a file's faults reach the user in our words.
+mpg123="$(build_autotools mpg123 "-O2" \
+  "--with-cpu=generic_fpu --disable-modules --with-audio=dummy --disable-network --disable-messages" \
+  src/config.h)"
+# On Windows its own opening of files by wide paths goes: it would import
+# SHLWAPI into every .exe, which keep to KERNEL32 and msvcrt, and
+# libsndfile hands mpg123 the bytes itself. Its configure has no switch.
+if [[ "$target" == mingw ]]; then
+  sed -i 's|^#define WANT_WIN32_UNICODE 1$|/* #undef WANT_WIN32_UNICODE */|' "$mpg123/src/config.h"
+  if grep -q '^#define WANT_WIN32_UNICODE' "$mpg123/src/config.h"; then
+    echo "build-audio-libs.sh: cannot turn off mpg123's wide-path opening" >&2
+    exit 1
+  fi
+fi
+make -C "$mpg123" -j"$jobs" src/libmpg123/libmpg123.la >>"$work/mpg123.log" 2>&1 || failed mpg123
+mkdir -p "$prefix/lib/pkgconfig" "$prefix/include"
+cp "$mpg123/src/libmpg123/.libs/libmpg123.a" "$prefix/lib/"
+cp "$mpg123/src/libmpg123/mpg123.h" "$mpg123/src/libmpg123/fmt123.h" "$prefix/include/"
+cp "$mpg123/libmpg123.pc" "$prefix/lib/pkgconfig/"
+lame="$(build_autotools lame "-O2" \
+  "--disable-frontend --disable-decoder --disable-analyzer-hooks --disable-gtktest" -C libmp3lame)"
+{ make -C "$lame/libmp3lame" install && make -C "$lame/include" install; } >>"$work/lame.log" 2>&1 ||
+  failed lame
+
 if [[ "$target" == mingw ]]; then
   build_cmake libogg -DINSTALL_DOCS=OFF
   # Their hardening would import ADVAPI32 into every .exe.
@@ -134,27 +162,6 @@ if [[ "$target" == mingw ]]; then
 else
   sndfile_flags=()
 fi
-
-# MP3: mpg123 decodes, lame encodes (libsndfile's MPEG support wants both;
-# the programs never write). Only the libraries, not their programs.
-# mpg123's plain C decoder, not one chosen by the processor's vector units,
-# so that every machine decodes to the same samples; and no messages of its
-# own on standard error: a file's faults reach the user in our words.
-# On Windows its own file opening (wide paths, through SHLWAPI) is left out:
-# libsndfile hands it the bytes itself, and every .exe keeps to KERNEL32 and
-# msvcrt.
-mpg123_options="--with-cpu=generic_fpu --disable-modules --with-audio=dummy --disable-network"
-mpg123_options+=" --disable-messages"
-[[ "$target" == mingw ]] && mpg123_options+=" ac_cv_func__wopen=no"
-mpg123="$(build_autotools mpg123 "-O2" "$mpg123_options" src/libmpg123/libmpg123.la)"
-mkdir -p "$prefix/lib/pkgconfig" "$prefix/include"
-cp "$mpg123/src/libmpg123/.libs/libmpg123.a" "$prefix/lib/"
-cp "$mpg123/src/libmpg123/mpg123.h" "$mpg123/src/libmpg123/fmt123.h" "$prefix/include/"
-cp "$mpg123/libmpg123.pc" "$prefix/lib/pkgconfig/"
-lame="$(build_autotools lame "-O2" \
-  "--disable-frontend --disable-decoder --disable-analyzer-hooks --disable-gtktest" -C libmp3lame)"
-{ make -C "$lame/libmp3lame" install && make -C "$lame/include" install; } >>"$work/lame.log" 2>&1 ||
-  failed lame
 
 # No programs. MPEG is checked: libsndfile would leave it out without a word
 # if it did not find mpg123 and lame.
