@@ -21,6 +21,11 @@ std::string number(const std::optional<double>& value) {
   return value ? corpus::formatNumber(*value) : std::string();
 }
 
+// The point as the table prints it.
+std::string pointOf(const corpus::VowelRow& row) {
+  return row.pointText.empty() ? number(row.point) : row.pointText;
+}
+
 std::string milliseconds(double seconds) {
   char text[64];
   std::snprintf(text, sizeof text, "%+.1f ms", seconds * 1000);
@@ -98,7 +103,8 @@ std::string reportCard(const corpus::VowelRow& row, const std::optional<Measured
   attribute(out, "data-label", row.label);
   attribute(out, "data-tier", row.tier);
   attribute(out, "data-start", number(row.start));
-  attribute(out, "data-point", row.pointText.empty() ? number(row.point) : row.pointText);
+  const std::string point = pointOf(row);
+  attribute(out, "data-point", point);
   attribute(out, "data-status", ok ? "ok" : "error");
   if (ok) {
     if (refined) attribute(out, "data-found", corpus::formatNumber(start->foundSec));
@@ -119,6 +125,16 @@ std::string reportCard(const corpus::VowelRow& row, const std::optional<Measured
   out += "</span> <span class=\"label\">";
   out += escapeHtml(row.label);
   out += "</span>";
+  // The times to go to in Praat, in seconds as the table has them.
+  if ((ok && !row.onset.empty()) || !point.empty()) {
+    out += " <span class=\"times\">";
+    if (ok && !row.onset.empty()) {
+      out += "onset " + escapeHtml(row.onset) + " s";
+      if (!point.empty()) out += ", ";
+    }
+    if (!point.empty()) out += "point " + escapeHtml(point) + " s";
+    out += "</span>";
+  }
   if (ok && row.start) {
     out += " <span class=\"distance\">";
     out += escapeHtml(milliseconds(start->startSec - *row.start));

@@ -169,6 +169,8 @@ TEST(ReportCard, HoldsItsRowsDataAndPicture) {
   EXPECT_EQ(fromBase64(attributes.at("data-spec")), picture.levels);
   EXPECT_EQ(fromBase64(attributes.at("data-audio")), picture.audio);
   EXPECT_THAT(html, HasSubstr("+6.7 ms"));
+  // Where to go in Praat: the onset's and the point's times in the recording.
+  EXPECT_THAT(html, HasSubstr("<span class=\"times\">onset 0.156735 s, point 0.29 s</span>"));
   // The vowel is loud there: the picture is not blank.
   EXPECT_GT(*std::max_element(picture.levels.begin(), picture.levels.end()), 250);
 }
@@ -186,6 +188,31 @@ TEST(ReportCard, AnErrorRowHasItsMessageAndNoPicture) {
   EXPECT_THAT(html, HasSubstr("class=\"card error\""));
   EXPECT_THAT(html, HasSubstr("<p class=\"message\">" + row.message + "</p>"));
   EXPECT_THAT(html, Not(HasSubstr("<canvas")));
+  // The point is still there to go to, as the table wrote it.
+  EXPECT_THAT(html, HasSubstr("<span class=\"times\">point 0.29 s</span>"));
+}
+
+TEST(ReportCard, AWholeFileErrorRowHasNoTimes) {
+  corpus::VowelRow row;
+  row.wav = "a.wav";
+  row.tier = "phones";
+  row.status = corpus::RowStatus::Error;
+  row.message = "no tier named phones";
+  const std::string html = reportCard(row, std::nullopt, false, nullptr);
+  EXPECT_THAT(html, Not(HasSubstr("class=\"times\"")));
+  EXPECT_THAT(html, HasSubstr(row.message));
+}
+
+// A point from a CSV is shown as the CSV wrote it, as the table does.
+TEST(ReportCard, APointFromACsvIsShownAsWritten) {
+  corpus::VowelRow row = measuredRow();
+  row.start.reset();
+  row.point = 0.29;
+  row.pointText = "0.2900";
+  const MeasuredStart start{0.156735, 0.156735};
+  const std::string html = reportCard(row, start, false, nullptr);
+  EXPECT_THAT(html, HasSubstr("onset 0.156735 s, point 0.2900 s"));
+  EXPECT_EQ(cardAttributes(html).at("data-point"), "0.2900");
 }
 
 struct OddText {
