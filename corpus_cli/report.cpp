@@ -110,16 +110,18 @@ std::string reportCard(const corpus::VowelRow& row, const std::optional<Measured
     if (refined) attribute(out, "data-found", corpus::formatNumber(start->foundSec));
     if (picture) {
       attribute(out, "data-first", corpus::formatNumber(reportFirstSec(start->startSec)));
-      // Base64 needs no escaping.
+      // Base64 needs no escaping. The compact forms keep a page of ten
+      // thousand vowels small enough to open quickly.
       out += " data-spec=\"";
-      out += base64(picture->levels);
+      out += base64(packedGreys(picture->levels));
       out += "\" data-audio=\"";
-      out += base64(picture->audio);
+      out += base64(adpcmOf(picture->sound));
       out += '"';
     }
   }
   out += ">";
-  if (ok && picture) out += "<canvas width=\"300\" height=\"150\"></canvas>";
+  // The script draws into it when the card comes near the screen.
+  if (ok && picture) out += "<div class=\"picture\"></div>";
   out += "<p class=\"caption\"><span class=\"wav\">";
   out += escapeHtml(row.wav);
   out += "</span> <span class=\"label\">";
@@ -209,7 +211,7 @@ std::string reportPageHead() {
       "<span class=\"key onset\"></span> the found onset "
       "<span class=\"key found\"></span> found before -r moved it. "
       "Click a card, or press Enter, to hear it and see it large; arrow keys move.</p>\n"
-      "</header>\n<main id=\"cards\">\n";
+      "</header>\n<main id=\"cards\" hidden>\n";
   return out;
 }
 
