@@ -217,12 +217,23 @@
   }
 
   // The summary: how many vowels and errors, and the distances' histogram.
-  const errors = cards.filter(function (card) {
+  // A row with neither an item nor a point is a whole recording's error
+  // (no tier, no TextGrid), not a vowel.
+  function isVowel(card) {
+    return card.dataset.item !== "" || card.dataset.point !== "";
+  }
+  const vowels = cards.filter(isVowel);
+  const errors = vowels.filter(function (card) {
     return card.dataset.status === "error";
   }).length;
+  const wholeFiles = cards.length - vowels.length;
   document.getElementById("counts").textContent =
-    cards.length + (cards.length === 1 ? " vowel, " : " vowels, ") +
-    errors + (errors === 1 ? " error" : " errors");
+    vowels.length + (vowels.length === 1 ? " vowel, " : " vowels, ") +
+    errors + (errors === 1 ? " error" : " errors") +
+    (wholeFiles === 0
+      ? ""
+      : "; " + wholeFiles + (wholeFiles === 1 ? " recording" : " recordings") +
+        " with none measured");
   (function histogram() {
     const values = cards.map(distance).filter(Number.isFinite).map(function (d) {
       return d * 1000;

@@ -277,6 +277,11 @@ def odd_corpus(folder):
                  (2.55, 2.86, ODD_LABELS[4]), (2.86, 5.0, ""), (5.0, 6.0, "AA1")]
     with open(wav[:-4] + ".TextGrid", "w", encoding="utf-8") as file:
         file.write(textgrid(6.0, "ann - phones", intervals))
+    # A whole-file error: no tier of the name asked for, so no vowel at all.
+    untiered = os.path.join(folder, "untiered.wav")
+    shutil.copy(example, untiered)
+    with open(untiered[:-4] + ".TextGrid", "w", encoding="utf-8") as file:
+        file.write(textgrid(3.0, "words", [(0, 1.0, ""), (1.0, 2.0, "hello"), (2.0, 3.0, "")]))
     broken = os.path.join(folder, "broken.wav")
     with open(broken, "wb") as file:
         file.write(b"RIFF\x04\x00\x00\x00WAVE")
@@ -504,8 +509,15 @@ class ReportInBrowser(unittest.TestCase):
         corpus = os.path.join(self.work, "corpus")
         odd_corpus(corpus)
         page, rows = run_report(self.work, ["--vowels", ".+", corpus])
-        self.assertEqual(sum(row["status"] == "error" for row in rows), 2)
+        self.assertEqual(sum(row["status"] == "error" for row in rows), 3)
+        whole_file = [row for row in rows if not row["item"] and not row["point"]]
+        self.assertEqual(len(whole_file), 1)
         self.open(page)
+        # The header counts vowels: a whole file's error row is none.
+        vowels = [row for row in rows if row not in whole_file]
+        failed = sum(row["status"] == "error" for row in vowels)
+        self.assertEqual(self.browser.evaluate("document.getElementById('counts').textContent"),
+                         f"{len(vowels)} vowels, {failed} errors; 1 recording with none measured")
         cards = self.browser.evaluate(CARDS)
         self.assert_cards_are_rows(cards, rows)
         for label in ODD_LABELS:
