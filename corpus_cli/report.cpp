@@ -205,12 +205,15 @@ std::string reportPageHead() {
       "<label>Label <select id=\"label\"><option value=\"\">all</option></select></label>\n"
       "<label>Tier <select id=\"tier\"><option value=\"\">all</option></select></label>\n"
       "<label><input type=\"checkbox\" id=\"errors\"> errors only</label>\n"
+      "<button type=\"button\" id=\"export\">Export marks (CSV)</button> "
+      "<span id=\"marked\"></span>\n"
       "</div>\n"
       "<p id=\"legend\"><span class=\"key start\"></span> the interval's start "
       "<span class=\"key point\"></span> the point "
       "<span class=\"key onset\"></span> the found onset "
       "<span class=\"key found\"></span> found before -r moved it. "
-      "Click a card, or press Enter, to hear it and see it large; arrow keys move.</p>\n"
+      "Click a card, or press Enter, to hear it and see it large; arrow keys move. "
+      "Mark the card: r right, w wrong, u unsure, x no mark (kept in this browser).</p>\n"
       "</header>\n<main id=\"cards\" hidden>\n";
   return out;
 }
@@ -218,7 +221,12 @@ std::string reportPageHead() {
 std::string reportPageTail() {
   std::string out =
       "</main>\n<div id=\"large\" hidden><div class=\"frame\"><canvas width=\"900\" "
-      "height=\"450\"></canvas><p class=\"caption\"></p></div></div>\n<script>\n";
+      "height=\"450\"></canvas><p class=\"caption\"></p><p class=\"marks\">"
+      "<button type=\"button\" data-mark=\"right\">right (r)</button> "
+      "<button type=\"button\" data-mark=\"wrong\">wrong (w)</button> "
+      "<button type=\"button\" data-mark=\"unsure\">unsure (u)</button> "
+      "<button type=\"button\" data-mark=\"\">no mark (x)</button></p></div></div>\n"
+      "<script>\n";
   out += kReportJs;
   out += "</script>\n</body>\n</html>\n";
   return out;

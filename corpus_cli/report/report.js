@@ -307,6 +307,110 @@
     control.addEventListener("change", arrange);
   }
 
+  // Marks: right, wrong or unsure, kept in this browser under the run's key,
+  // a hash of every card's row and onset, so another run's page (other
+  // onsets, other points) starts without them.
+  function cardKey(card) {
+    const data = card.dataset;
+    return [data.wav, data.tier, data.item, data.point].join("\t");
+  }
+  function hashOf(text) {
+    let h1 = 0xdeadbeef;
+    let h2 = 0x41c6ce57;
+    for (let i = 0; i < text.length; i++) {
+      const c = text.charCodeAt(i);
+      h1 = Math.imul(h1 ^ c, 2654435761);
+      h2 = Math.imul(h2 ^ c, 1597334677);
+    }
+    h1 = Math.imul(h1 ^ (h1 >>> 16), 2246822507) ^ Math.imul(h2 ^ (h2 >>> 13), 3266489909);
+    h2 = Math.imul(h2 ^ (h2 >>> 16), 2246822507) ^ Math.imul(h1 ^ (h1 >>> 13), 3266489909);
+    return (h2 >>> 0).toString(16) + (h1 >>> 0).toString(16);
+  }
+  const runKey =
+    "vowelstart-marks:" +
+    hashOf(
+      cards
+        .map(function (card) {
+          return cardKey(card) + "\t" + card.dataset.onset;
+        })
+        .join("\n")
+    );
+  body.dataset.run = runKey;
+  let judged = {};
+  try {
+    judged = JSON.parse(window.localStorage.getItem(runKey) || "{}") || {};
+  } catch (e) {
+    judged = {}; // no storage here: marks last for this visit
+  }
+  const markNames = ["right", "wrong", "unsure"];
+  const markedCount = document.getElementById("marked");
+  function countMarks() {
+    const counts = { right: 0, wrong: 0, unsure: 0 };
+    for (const card of cards) if (card.dataset.mark) counts[card.dataset.mark]++;
+    const total = counts.right + counts.wrong + counts.unsure;
+    markedCount.textContent =
+      total === 0
+        ? "none marked"
+        : total + " marked: " + markNames.map(function (name) {
+            return counts[name] + " " + name;
+          }).join(", ");
+  }
+  function showMark(card) {
+    const mark = judged[cardKey(card)];
+    if (markNames.includes(mark)) card.dataset.mark = mark;
+    else delete card.dataset.mark;
+  }
+  const largeButtons = Array.from(large.querySelectorAll(".marks button"));
+  function showLargeMark(card) {
+    for (const button of largeButtons) {
+      button.setAttribute("aria-pressed", String((card.dataset.mark || "") === button.dataset.mark));
+    }
+  }
+  function setMark(card, mark) {
+    if (mark) judged[cardKey(card)] = mark;
+    else delete judged[cardKey(card)];
+    showMark(card);
+    if (card === shown) showLargeMark(card);
+    try {
+      window.localStorage.setItem(runKey, JSON.stringify(judged));
+    } catch (e) {
+      // no storage here: the marks last for this visit, and export still works
+    }
+    countMarks();
+  }
+  cards.forEach(showMark);
+  countMarks();
+
+  function csvField(text) {
+    return /[",\r\n]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text;
+  }
+  // The marked cards as CSV, in the table's order, with the table's names.
+  function marksCsv() {
+    let csv = "wav,item,onset,mark\r\n";
+    for (const card of cards) {
+      if (!card.dataset.mark) continue;
+      csv += [card.dataset.wav, card.dataset.item, card.dataset.onset, card.dataset.mark]
+        .map(csvField)
+        .join(",") + "\r\n";
+    }
+    return csv;
+  }
+  document.getElementById("export").addEventListener("click", function () {
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([marksCsv()], { type: "text/csv" }));
+    link.download = "marks.csv";
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+  });
+  large.querySelector(".marks").addEventListener("click", function (event) {
+    event.stopPropagation();
+    const button = event.target.closest("button");
+    if (!button || !shown) return;
+    setMark(shown, button.dataset.mark);
+    shown.focus();
+  });
+
   // Listening, the large view, and the keys.
   let audio = null;
   let playing = null;
@@ -333,6 +437,7 @@
     largeCaption.textContent = card.querySelector(".caption").textContent;
     const message = card.querySelector(".message");
     if (message) largeCaption.textContent += " — " + message.textContent;
+    showLargeMark(card);
     largeCanvas.hidden = card.dataset.spec === undefined;
     if (!largeCanvas.hidden) draw(card, largeCanvas, true);
     large.hidden = false;
@@ -360,10 +465,20 @@
     });
   }
   document.addEventListener("keydown", function (event) {
-    if (event.target.tagName === "SELECT" || event.target.tagName === "INPUT") return;
+    const tag = event.target.tagName;
+    if (tag === "SELECT" || tag === "INPUT") return;
+    // A button's own keys press it.
+    if (tag === "BUTTON" && (event.key === "Enter" || event.key === " ")) return;
     const current = shown || document.activeElement.closest(".card");
     const list = visible();
     const at = current ? list.indexOf(current) : -1;
+    const markKeys = { r: "right", w: "wrong", u: "unsure", x: "" };
+    if (current && Object.hasOwn(markKeys, event.key) && !event.ctrlKey && !event.metaKey &&
+        !event.altKey) {
+      event.preventDefault();
+      setMark(current, markKeys[event.key]);
+      return;
+    }
     let next = null;
     if (event.key === "ArrowRight" || event.key === "ArrowDown" || event.key === "j") {
       next = list[Math.min(at + 1, list.length - 1)];

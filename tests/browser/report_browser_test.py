@@ -460,6 +460,68 @@ class ReportInBrowser(unittest.TestCase):
                 file.write(shot)
         self.assert_quiet()
 
+    def marks_shown(self):
+        return self.browser.evaluate(
+            "Object.fromEntries(Array.from(document.querySelectorAll('#cards .card'))"
+            ".filter(c => c.dataset.mark).map(c => [c.dataset.index, c.dataset.mark]))")
+
+    def test_marks_kept_and_exported(self):
+        page, rows = run_report(self.work, ["examples/corpus"])
+        self.open(page)
+        self.assertEqual(self.marks_shown(), {})
+        self.assertEqual(self.browser.evaluate("document.getElementById('marked').textContent"),
+                         "none marked")
+        # A key marks the focused card; x takes a mark away.
+        self.browser.evaluate("document.querySelectorAll('.card')[2].focus()")
+        self.browser.key("w", 87)
+        self.browser.evaluate("document.querySelectorAll('.card')[5].focus()")
+        self.browser.key("r", 82)
+        self.browser.key("x", 88)
+        # A click on the large view's button marks the card shown, and a key too.
+        self.browser.click(".card:nth-child(5) canvas")
+        self.browser.click("#large button[data-mark='right']")
+        self.assertFalse(self.browser.evaluate("document.getElementById('large').hidden"))
+        self.assertEqual(self.marks_shown(), {"2": "wrong", "4": "right"})
+        self.assertEqual(self.browser.evaluate(
+            "document.querySelector(\"#large button[aria-pressed='true']\").dataset.mark"), "right")
+        self.browser.key("u", 85)
+        self.browser.key("Escape", 27)
+        self.browser.click(".card:nth-child(8) canvas")
+        self.browser.click("#large button[data-mark='wrong']")
+        self.browser.key("Escape", 27)
+        expected = {"2": "wrong", "4": "unsure", "7": "wrong"}
+        self.assertEqual(self.marks_shown(), expected)
+        self.assertEqual(self.browser.evaluate("document.getElementById('marked').textContent"),
+                         "3 marked: 0 right, 2 wrong, 1 unsure")
+
+        # Kept in the browser: the page opened again shows them.
+        self.open(page)
+        self.assertEqual(self.marks_shown(), expected)
+
+        # One button exports them, in the table's order, with the table's text.
+        downloads = os.path.join(self.work, "downloads")
+        os.makedirs(downloads)
+        self.browser.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
+        self.browser.click("#export")
+        exported = os.path.join(downloads, "marks.csv")
+        deadline = time.monotonic() + WAIT_SECONDS
+        while not os.path.exists(exported) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        with open(exported, newline="", encoding="utf-8") as file:
+            marked = list(csv.reader(file))
+        self.assertEqual(marked[0], ["wav", "item", "onset", "mark"])
+        self.assertEqual(marked[1:], [[rows[int(i)]["wav"], rows[int(i)]["item"],
+                                       rows[int(i)]["onset"], mark]
+                                      for i, mark in sorted(expected.items(), key=lambda e:
+                                                            int(e[0]))])
+        self.assert_quiet()
+
+        # Another run's page (other points, so other rows) starts unmarked.
+        other, _ = run_report(os.path.join(self.work, "downloads"), ["--at", "0.4",
+                                                                     "examples/corpus"])
+        self.open(other)
+        self.assertEqual(self.marks_shown(), {})
+
     def test_ten_thousand_vowels(self):
         """A page of 10,000 vowels opens whole and works, its cards drawn only
         near the screen. How long it takes is bench/report-scale.py's to say."""
