@@ -57,6 +57,12 @@ unsigned jobCount(const std::string& option, const std::string& text) {
   return static_cast<unsigned>(jobs);
 }
 
+std::size_t cardLimit(const std::string& option, const std::string& text) {
+  const int limit = wholeNumber(option, text);
+  if (limit < 1) throw Refusal{option + " needs at least 1, not " + text};
+  return static_cast<std::size_t>(limit);
+}
+
 double fractionOfInterval(const std::string& option, const std::string& text) {
   const double at = realNumber(option, text);
   if (at < 0 || at > 1) throw Refusal{option + " needs a fraction from 0 to 1, not " + text};
@@ -103,6 +109,7 @@ constexpr Option kOptions[] = {
     {"--vowels",      true,  [](P& p, S, S v) { p.options.vowels = v; }},
     {"--textgrids",   true,  [](P& p, S, S v) { p.options.textgrids = v; }},
     {"--report",      true,  [](P& p, S, S v) { p.options.report = v; }},
+    {"--report-limit", true, [](P& p, S o, S v) { p.options.reportLimit = cardLimit(o, v); }},
     {"--onset-tier",  true,  [](P& p, S, S v) { p.options.onsetTier = v; }},
     {"--shard",       true,  [](P& p, S, S v) { p.options.shard = shardOf(v); }},
 };
@@ -126,6 +133,8 @@ void checkCombination(CorpusOptions& options) {
   if (options.pointsFile && !options.paths.empty())
     throw Refusal{"give either PATHs or --points FILE, not both"};
   if (!options.pointsFile && options.paths.empty()) throw Refusal{"no PATH given"};
+  if (options.reportLimit > 0 && !options.report)
+    throw Refusal{"--report-limit limits the page of --report FILE, which is not asked for"};
   if (options.pointsFile && options.textgrids)
     throw Refusal{"--textgrids copies the input TextGrids; --points has none"};
   if (options.textgrid && (options.pointsFile || options.paths.size() != 1))
@@ -222,6 +231,10 @@ constexpr char kUsage[] =
     "  --onset-tier NAME  that tier's name (default: vowel onset)\n"
     "  --report FILE      an HTML page with every vowel's spectrogram and sound\n"
     "                     around its onset, to check them by eye and ear\n"
+    "  --report-limit N   only the N most doubtful cards in the page: error rows\n"
+    "                     first, then the onsets farthest from their interval's\n"
+    "                     start (the page's 'most doubtful first'), then rows\n"
+    "                     with no interval, in the table's order\n"
     "  --progress, --no-progress\n"
     "                     a progress line on standard error (default: when it is\n"
     "                     a terminal)\n"

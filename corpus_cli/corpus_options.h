@@ -39,6 +39,7 @@ struct CorpusOptions {
   std::optional<std::string> textgrids;   // --textgrids: the copies' folder
   std::string onsetTier = "vowel onset";  // --onset-tier
   std::optional<std::string> report;      // --report: the page of every vowel's card
+  std::size_t reportLimit = 0;            // --report-limit: the most doubtful cards only; 0: all
   unsigned jobs = 0;                      // -j; 0: every processor this process may use
   Shard shard;                            // --shard
   ProgressMode progress = ProgressMode::automatic;

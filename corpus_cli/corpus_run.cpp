@@ -86,7 +86,8 @@ struct Outputs {
       : table(options.output, outputWasClosed, work.extraColumns) {
     if (options.textgrids) beside.push_back(std::make_unique<TextGridCopies>(options));
     if (options.report)
-      beside.push_back(std::make_unique<ReportPage>(*options.report, options.analysis));
+      beside.push_back(
+          std::make_unique<ReportPage>(*options.report, options.analysis, options.reportLimit));
   }
   // Each refuses before any work; the table is created last.
   void prepare() {

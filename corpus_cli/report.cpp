@@ -1,6 +1,9 @@
 #include "corpus_cli/report.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <numeric>
 
 #include "common/run_failure.h"
 #include "corpus/number.h"
@@ -176,6 +179,38 @@ std::string reportCards(const corpus::RecordingRows& recording,
   return out;
 }
 
+CardDoubt cardDoubt(const corpus::VowelRow& row, const std::optional<MeasuredStart>& start) {
+  if (row.status != corpus::RowStatus::Ok || !start) return {0, 0};
+  if (!row.start) return {2, 0};
+  return {1, std::fabs(start->startSec - *row.start)};
+}
+
+std::vector<std::size_t> mostDoubtful(std::span<const CardDoubt> doubts, std::size_t limit) {
+  std::vector<std::size_t> order(doubts.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  if (limit >= order.size()) return order;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (doubts[a].rank != doubts[b].rank) return doubts[a].rank < doubts[b].rank;
+    return doubts[a].distance > doubts[b].distance;
+  });
+  order.resize(limit);
+  std::sort(order.begin(), order.end());
+  return order;
+}
+
+std::vector<std::string_view> splitCards(std::string_view cards) {
+  // A card's own text has every '<' escaped: only a card starts with this.
+  static constexpr std::string_view kStart = "<div class=\"card";
+  std::vector<std::string_view> pieces;
+  std::size_t at = cards.find(kStart);
+  while (at != std::string_view::npos) {
+    const std::size_t next = cards.find(kStart, at + 1);
+    pieces.push_back(cards.substr(at, next == std::string_view::npos ? next : next - at));
+    at = next;
+  }
+  return pieces;
+}
+
 std::string reportPageHead() {
   char settings[256];
   std::snprintf(settings, sizeof settings,
@@ -218,9 +253,11 @@ std::string reportPageHead() {
   return out;
 }
 
-std::string reportPageTail() {
-  std::string out =
-      "</main>\n<div id=\"large\" hidden><div class=\"frame\"><canvas width=\"900\" "
+std::string reportPageTail(std::size_t leftOut) {
+  std::string out = "</main>\n<div id=\"left-out\" data-count=\"" + std::to_string(leftOut) +
+                    "\" hidden></div>\n";
+  out +=
+      "<div id=\"large\" hidden><div class=\"frame\"><canvas width=\"900\" "
       "height=\"450\"></canvas><p class=\"caption\"></p><p class=\"marks\">"
       "<button type=\"button\" data-mark=\"right\">right (r)</button> "
       "<button type=\"button\" data-mark=\"wrong\">wrong (w)</button> "

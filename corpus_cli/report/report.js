@@ -227,13 +227,15 @@
     return card.dataset.status === "error";
   }).length;
   const wholeFiles = cards.length - vowels.length;
+  const leftOut = Number(document.getElementById("left-out").dataset.count);
   document.getElementById("counts").textContent =
     vowels.length + (vowels.length === 1 ? " vowel, " : " vowels, ") +
     errors + (errors === 1 ? " error" : " errors") +
     (wholeFiles === 0
       ? ""
       : "; " + wholeFiles + (wholeFiles === 1 ? " recording" : " recordings") +
-        " with none measured");
+        " with none measured") +
+    (leftOut > 0 ? "; the " + leftOut + " less doubtful left out (--report-limit)" : "");
   (function histogram() {
     const values = cards.map(distance).filter(Number.isFinite).map(function (d) {
       return d * 1000;

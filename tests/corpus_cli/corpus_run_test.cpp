@@ -553,6 +553,53 @@ TEST(CorpusReport, LeavesEverythingElseAsWithoutIt) {
             (std::vector<std::string>{"corpus", "plain", "reported", "reported.html"}));
 }
 
+// --report-limit N: the error rows, then the onsets farthest from their
+// interval's start, N cards in all, in the table's order; the table is whole.
+TEST(CorpusReport, ALimitKeepsTheMostDoubtful) {
+  Corpus corpus;
+  corpus.addExample("anna/a.wav");
+  corpus.addExample("ben/b.wav");
+  corpus.add("ben/c.wav", "not a recording");
+  corpus.add("ben/c.TextGrid", kExampleGrid);
+  const fs::path page = corpus.out() / "report.html";
+  const ProcessRun run =
+      runCorpus({"--report", page.string(), "--report-limit", "9", corpus.root().string()});
+  const std::vector<Row> table = rows(run.out);
+  ASSERT_EQ(table.size(), 18u);
+  const std::string html = readFile(page);
+  EXPECT_EQ(occurrences(html, "<div class=\"card error\""), 6u);
+  EXPECT_EQ(occurrences(html, "<div class=\"card\""), 3u);
+  EXPECT_THAT(html, HasSubstr("<div id=\"left-out\" data-count=\"9\""));
+  const auto cardOf = [](const Row& row) {
+    return "data-wav=\"" + row["wav"] + "\" data-item=\"" + row["item"] + "\" data-onset=\"" +
+           row["onset"] + "\"";
+  };
+  std::vector<std::pair<double, std::string>> distances;
+  for (const Row& row : table) {
+    if (row["status"] == "ok")
+      distances.emplace_back(std::fabs(std::stod(row["onset"]) - std::stod(row["start"])),
+                             cardOf(row));
+  }
+  std::sort(distances.rbegin(), distances.rend());
+  // The two recordings are alike: a tie across the cut keeps either.
+  for (const auto& [distance, card] : distances) {
+    if (distance > distances[3].first) {
+      EXPECT_EQ(occurrences(html, card), 1u) << card;
+    }
+    if (distance < distances[2].first) {
+      EXPECT_EQ(occurrences(html, card), 0u) << card;
+    }
+  }
+  // In the table's order.
+  std::size_t last = 0;
+  for (const Row& row : table) {
+    const std::size_t at = html.find(cardOf(row));
+    if (row["status"] != "ok" || at == std::string::npos) continue;
+    EXPECT_GT(at, last);
+    last = at;
+  }
+}
+
 // SIGINT halfway: no page at all, and nothing of one left in its folder.
 TEST(CorpusReport, AnInterruptedRunLeavesNone) {
   Corpus corpus;

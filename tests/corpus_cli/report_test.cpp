@@ -308,6 +308,59 @@ TEST(ReportCard, APointFromACsvIsShownAsWritten) {
   EXPECT_EQ(cardAttributes(html).at("data-point"), "0.2900");
 }
 
+struct DoubtCase {
+  const char* name;
+  std::vector<CardDoubt> doubts;
+  std::size_t limit;
+  std::vector<std::size_t> kept;
+};
+
+class MostDoubtful : public ::testing::TestWithParam<DoubtCase> {};
+
+TEST_P(MostDoubtful, KeepsErrorsThenTheFarthestInTheirOrder) {
+  EXPECT_EQ(mostDoubtful(GetParam().doubts, GetParam().limit), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, MostDoubtful,
+    ::testing::Values(
+        DoubtCase{"all_when_fewer", {{1, 0.01}, {0, 0}}, 5, {0, 1}},
+        DoubtCase{"errors_first", {{1, 0.09}, {0, 0}, {1, 0.02}, {0, 0}}, 2, {1, 3}},
+        DoubtCase{"farthest_next", {{2, 0}, {1, 0.01}, {1, 0.05}, {0, 0}, {1, 0.03}}, 3, {2, 3, 4}},
+        DoubtCase{"no_interval_last", {{2, 0}, {1, 0.001}, {2, 0}}, 2, {0, 1}},
+        DoubtCase{"ties_keep_the_earlier", {{1, 0.02}, {1, 0.02}, {1, 0.02}}, 2, {0, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CardDoubt, RanksARowsCard) {
+  corpus::VowelRow row = measuredRow();
+  EXPECT_EQ(cardDoubt(row, MeasuredStart{0.17, 0.17}).rank, 1);
+  EXPECT_NEAR(cardDoubt(row, MeasuredStart{0.17, 0.17}).distance, 0.02, 1e-12);
+  EXPECT_NEAR(cardDoubt(row, MeasuredStart{0.13, 0.13}).distance, 0.02, 1e-12);
+  EXPECT_EQ(cardDoubt(row, std::nullopt).rank, 0);
+  row.start.reset();
+  EXPECT_EQ(cardDoubt(row, MeasuredStart{0.17, 0.17}).rank, 2);
+  row.status = corpus::RowStatus::Error;
+  EXPECT_EQ(cardDoubt(row, std::nullopt).rank, 0);
+}
+
+// The cards of a run come apart whole, whatever their labels hold.
+TEST(SplitCards, GivesEachCardWhole) {
+  corpus::VowelRow odd = measuredRow();
+  odd.label = "<div class=\"card\">";
+  odd.status = corpus::RowStatus::Error;
+  odd.message = "a\nb";
+  const std::vector<std::string> cards = {
+      reportCard(measuredRow(), MeasuredStart{0.16, 0.16}, false, nullptr),
+      reportCard(odd, std::nullopt, false, nullptr),
+      reportCard(measuredRow(), std::nullopt, false, nullptr)};
+  std::string all;
+  for (const std::string& card : cards) all += card;
+  const std::vector<std::string_view> pieces = splitCards(all);
+  ASSERT_EQ(pieces.size(), cards.size());
+  for (std::size_t i = 0; i < cards.size(); ++i) EXPECT_EQ(pieces[i], cards[i]);
+  EXPECT_THAT(splitCards(""), ::testing::IsEmpty());
+}
+
 struct OddText {
   std::string raw;
   std::string escaped;
