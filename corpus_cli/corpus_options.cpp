@@ -63,6 +63,21 @@ std::size_t cardLimit(const std::string& option, const std::string& text) {
   return static_cast<std::size_t>(limit);
 }
 
+std::vector<std::string> marksToDrop(const std::string& option, const std::string& text) {
+  std::vector<std::string> marks;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', from);
+    const std::string mark = text.substr(from, comma == std::string::npos ? comma : comma - from);
+    if (mark != "right" && mark != "wrong" && mark != "unsure")
+      throw Refusal{option + " takes right, wrong or unsure, or several joined by commas, not '" +
+                    text + "'"};
+    marks.push_back(mark);
+    if (comma == std::string::npos) return marks;
+    from = comma + 1;
+  }
+}
+
 double fractionOfInterval(const std::string& option, const std::string& text) {
   const double at = realNumber(option, text);
   if (at < 0 || at > 1) throw Refusal{option + " needs a fraction from 0 to 1, not " + text};
@@ -112,6 +127,8 @@ constexpr Option kOptions[] = {
     {"--report-limit", true, [](P& p, S o, S v) { p.options.reportLimit = cardLimit(o, v); }},
     {"--onset-tier",  true,  [](P& p, S, S v) { p.options.onsetTier = v; }},
     {"--shard",       true,  [](P& p, S, S v) { p.options.shard = shardOf(v); }},
+    {"--marks",       true,  [](P& p, S, S v) { p.options.marks = v; }},
+    {"--drop",        true,  [](P& p, S o, S v) { p.options.drop = marksToDrop(o, v); }},
 };
 // clang-format on
 
@@ -124,6 +141,14 @@ const Option* findOption(const std::string& name) {
 
 // What the options ask for together, checked once all are read.
 void checkCombination(CorpusOptions& options) {
+  if (!options.drop.empty() && !options.marks)
+    throw Refusal{"--drop leaves out marked rows: it needs --marks FILE"};
+  if (options.marks) {
+    if (options.paths.size() != 1 || options.join || options.pointsFile || options.textgrids ||
+        options.report)
+      throw Refusal{"--marks FILE takes the one table the marks were made on, and nothing else"};
+    return;
+  }
   if (options.join) {
     if (options.paths.empty()) throw Refusal{"--join needs the tables to join"};
     if (options.pointsFile || options.textgrids || options.report)
@@ -180,12 +205,13 @@ ParsedCorpusOptions parseCorpusOptions(const std::vector<std::string>& args) {
 
 namespace {
 
-// The usage text: the program's name four times, then the analysis's defaults.
+// The usage text: the program's name five times, then the analysis's defaults.
 constexpr char kUsage[] =
     "usage: %s [options] PATH...\n"
     "       %s [options] --points FILE\n"
     "       %s [options] --textgrid TEXTGRID RECORDING\n"
     "       %s --join [-o FILE] TABLE...\n"
+    "       %s --marks FILE [--drop MARKS] [-o FILE] TABLE\n"
     "\n"
     "Finds where every vowel of a corpus starts. Each PATH is a folder, searched\n"
     "for recordings, or a recording; each pairs with the TextGrid of the same\n"
@@ -246,6 +272,12 @@ constexpr char kUsage[] =
     "  --join TABLE...\n"
     "               the tables of the N shards, joined into the whole run's table\n"
     "  --count      print how many recordings the run would measure, and stop\n"
+    "  --marks FILE TABLE\n"
+    "               the marks exported from the report page (wav, item, onset,\n"
+    "               mark) laid on the table they were made on: the table with\n"
+    "               a mark column\n"
+    "  --drop MARKS with --marks: the table without the rows marked so (right,\n"
+    "               wrong, unsure, or several joined by commas)\n"
     "\n"
     "  --help, --version\n"
     "\n"
@@ -258,7 +290,7 @@ constexpr char kUsage[] =
 void writeCorpusUsage(std::FILE* out, const std::string& programName) {
   const Analysis defaults;
   const char* name = programName.c_str();
-  std::fprintf(out, kUsage, name, name, name, name, defaults.features.frameLength,
+  std::fprintf(out, kUsage, name, name, name, name, name, defaults.features.frameLength,
                defaults.features.framePeriod, defaults.features.mfccDim,
                static_cast<double>(defaults.search.thresholdCoef), defaults.search.searchRange1,
                defaults.search.searchRange2);

@@ -47,6 +47,10 @@ struct CorpusOptions {
   bool join = false;
   // --count: only the number of recordings the run would measure, printed.
   bool count = false;
+  // --marks: the report's exported marks laid on the one table given, as a
+  // column, or (--drop) to leave out the rows with those marks.
+  std::optional<std::string> marks;
+  std::vector<std::string> drop;
 };
 
 struct ParsedCorpusOptions {

@@ -13,6 +13,7 @@
 #include "corpus/error.h"
 #include "corpus_cli/corpus_options.h"
 #include "corpus_cli/join.h"
+#include "corpus_cli/marks.h"
 #include "corpus_cli/measure.h"
 #include "corpus_cli/outputs.h"
 #include "corpus_cli/platform.h"
@@ -60,6 +61,30 @@ int join(const CorpusOptions& options, bool outputWasClosed) {
   TableWriter table(options.output, outputWasClosed);
   table.open();
   table.append(joined);
+  if (const std::optional<std::string> failure = table.finish(true)) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, escapeControlCharacters(*failure).c_str());
+    return 1;
+  }
+  return 0;
+}
+
+// --marks: the table with the report's marks as a column, or without the
+// rows marked as --drop says.
+int applyMarks(const CorpusOptions& options, bool outputWasClosed) {
+  std::string marked;
+  try {
+    marked = markTable(options.paths[0], *options.marks, options.drop);
+  } catch (const corpus::CorpusError& error) {
+    throw Refused{error.what(), 1};
+  }
+  if (options.output) {
+    if (auto overwrite =
+            corpus::findOverwrite({options.paths[0], *options.marks}, {*options.output}))
+      throw Refused{*overwrite, 2};
+  }
+  TableWriter table(options.output, outputWasClosed);
+  table.open();
+  table.append(marked);
   if (const std::optional<std::string> failure = table.finish(true)) {
     std::fprintf(stderr, "%s: %s\n", kProgramName, escapeControlCharacters(*failure).c_str());
     return 1;
@@ -215,6 +240,7 @@ int run(const std::vector<std::string>& args, bool outputWasClosed) {
   if (parsed.problem) throw Refused{*parsed.problem, 2, true};
   const CorpusOptions& options = parsed.options;
   if (options.join) return join(options, outputWasClosed);
+  if (options.marks) return applyMarks(options, outputWasClosed);
   refuseUnusableFeatures(options);
   const Work work = findWork(options);
   if (options.count) {

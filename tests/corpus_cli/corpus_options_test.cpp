@@ -142,6 +142,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"a", "--report"}, "--report needs a value"},
         Refusal{{"--report", "p.html", "--report-limit", "0", "a"},
                 "--report-limit needs at least 1, not 0"},
+        Refusal{{"--drop", "wrong", "t.csv"},
+                "--drop leaves out marked rows: it needs --marks FILE"},
+        Refusal{{"--marks", "m.csv", "--drop", "wrong,maybe", "t.csv"},
+                "--drop takes right, wrong or unsure, or several joined by commas, not "
+                "'wrong,maybe'"},
+        Refusal{{"--marks", "m.csv", "t1.csv", "t2.csv"},
+                "--marks FILE takes the one table the marks were made on, and nothing else"},
         Refusal{{"--report-limit", "10", "a"},
                 "--report-limit limits the page of --report FILE, which is not asked for"}));
 

@@ -600,6 +600,51 @@ TEST(CorpusReport, ALimitKeepsTheMostDoubtful) {
   }
 }
 
+// --marks: the page's exported marks laid on the table, as a column or to
+// drop the rows so marked; marks of another table are refused.
+TEST(CorpusMarks, ListOrDropTheMarkedRows) {
+  Corpus corpus;
+  corpus.addExample("anna/a.wav");
+  const fs::path table = corpus.out() / "table.csv";
+  ASSERT_EQ(runCorpus({"-o", table.string(), corpus.root().string()}).status, 0);
+  const std::vector<Row> rowsRun = rows(readFile(table));
+  ASSERT_EQ(rowsRun.size(), 6u);
+  const fs::path marks = corpus.out() / "marks.csv";
+  const auto markOf = [&](std::size_t i, const std::string& mark) {
+    return rowsRun[i]["wav"] + "," + rowsRun[i]["item"] + "," + rowsRun[i]["onset"] + "," + mark +
+           "\r\n";
+  };
+  writeFile(marks, "wav,item,onset,mark\r\n" + markOf(1, "wrong") + markOf(2, "unsure") +
+                       markOf(4, "wrong") + markOf(5, "right"));
+
+  const ProcessRun listed = runCorpus({"--marks", marks.string(), table.string()});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  const std::vector<Row> withMarks = rows(listed.out);
+  ASSERT_EQ(withMarks.size(), 6u);
+  const std::vector<std::string> expected = {"", "wrong", "unsure", "", "wrong", "right"};
+  for (std::size_t i = 0; i < withMarks.size(); ++i) {
+    EXPECT_EQ(withMarks[i]["mark"], expected[i]) << i;
+    EXPECT_EQ(withMarks[i]["onset"], rowsRun[i]["onset"]) << i;
+  }
+
+  const ProcessRun dropped =
+      runCorpus({"--marks", marks.string(), "--drop", "wrong,unsure", table.string()});
+  EXPECT_EQ(dropped.status, 0) << dropped.err;
+  const std::string whole = readFile(table);
+  EXPECT_EQ(dropped.out.substr(0, dropped.out.find('\n')), whole.substr(0, whole.find('\n')));
+  const std::vector<Row> kept = rows(dropped.out);
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[0]["item"], rowsRun[0]["item"]);
+  EXPECT_EQ(kept[1]["item"], rowsRun[3]["item"]);
+  EXPECT_EQ(kept[2]["item"], rowsRun[5]["item"]);
+
+  writeFile(marks, "wav,item,onset,mark\r\nelse.wav,3,0.5,wrong\r\n");
+  const ProcessRun other = runCorpus({"--marks", marks.string(), table.string()});
+  EXPECT_EQ(other.status, 1);
+  EXPECT_THAT(other.err, HasSubstr(marks.string() + ":2: no row of " + table.string()));
+  EXPECT_EQ(other.out, "");
+}
+
 // SIGINT halfway: no page at all, and nothing of one left in its folder.
 TEST(CorpusReport, AnInterruptedRunLeavesNone) {
   Corpus corpus;
