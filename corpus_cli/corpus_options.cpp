@@ -57,6 +57,27 @@ unsigned jobCount(const std::string& option, const std::string& text) {
   return static_cast<unsigned>(jobs);
 }
 
+std::size_t cardLimit(const std::string& option, const std::string& text) {
+  const int limit = wholeNumber(option, text);
+  if (limit < 1) throw Refusal{option + " needs at least 1, not " + text};
+  return static_cast<std::size_t>(limit);
+}
+
+std::vector<std::string> marksToDrop(const std::string& option, const std::string& text) {
+  std::vector<std::string> marks;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', from);
+    const std::string mark = text.substr(from, comma == std::string::npos ? comma : comma - from);
+    if (mark != "right" && mark != "wrong" && mark != "unsure")
+      throw Refusal{option + " takes right, wrong or unsure, or several joined by commas, not '" +
+                    text + "'"};
+    marks.push_back(mark);
+    if (comma == std::string::npos) return marks;
+    from = comma + 1;
+  }
+}
+
 double fractionOfInterval(const std::string& option, const std::string& text) {
   const double at = realNumber(option, text);
   if (at < 0 || at > 1) throw Refusal{option + " needs a fraction from 0 to 1, not " + text};
@@ -104,8 +125,11 @@ constexpr Option kOptions[] = {
     {"--vowels",      true,  [](P& p, S, S v) { p.options.vowels = v; }},
     {"--textgrids",   true,  [](P& p, S, S v) { p.options.textgrids = v; }},
     {"--report",      true,  [](P& p, S, S v) { p.options.report = v; }},
+    {"--report-limit", true, [](P& p, S o, S v) { p.options.reportLimit = cardLimit(o, v); }},
     {"--onset-tier",  true,  [](P& p, S, S v) { p.options.onsetTier = v; }},
     {"--shard",       true,  [](P& p, S, S v) { p.options.shard = shardOf(v); }},
+    {"--marks",       true,  [](P& p, S, S v) { p.options.marks = v; }},
+    {"--drop",        true,  [](P& p, S o, S v) { p.options.drop = marksToDrop(o, v); }},
 };
 // clang-format on
 
@@ -118,6 +142,14 @@ const Option* findOption(const std::string& name) {
 
 // What the options ask for together, checked once all are read.
 void checkCombination(CorpusOptions& options) {
+  if (!options.drop.empty() && !options.marks)
+    throw Refusal{"--drop leaves out marked rows: it needs --marks FILE"};
+  if (options.marks) {
+    if (options.paths.size() != 1 || options.join || options.pointsFile || options.textgrids ||
+        options.report)
+      throw Refusal{"--marks FILE takes the one table the marks were made on, and nothing else"};
+    return;
+  }
   if (options.join) {
     if (options.paths.empty()) throw Refusal{"--join needs the tables to join"};
     if (options.pointsFile || options.textgrids || options.report || options.resume)
@@ -129,6 +161,8 @@ void checkCombination(CorpusOptions& options) {
   if (options.pointsFile && !options.paths.empty())
     throw Refusal{"give either PATHs or --points FILE, not both"};
   if (!options.pointsFile && options.paths.empty()) throw Refusal{"no PATH given"};
+  if (options.reportLimit > 0 && !options.report)
+    throw Refusal{"--report-limit limits the page of --report FILE, which is not asked for"};
   if (options.pointsFile && options.textgrids)
     throw Refusal{"--textgrids copies the input TextGrids; --points has none"};
   if (options.textgrid && (options.pointsFile || options.paths.size() != 1))
@@ -174,12 +208,13 @@ ParsedCorpusOptions parseCorpusOptions(const std::vector<std::string>& args) {
 
 namespace {
 
-// The usage text: the program's name four times, then the analysis's defaults.
+// The usage text: the program's name five times, then the analysis's defaults.
 constexpr char kUsage[] =
     "usage: %s [options] PATH...\n"
     "       %s [options] --points FILE\n"
     "       %s [options] --textgrid TEXTGRID RECORDING\n"
     "       %s --join [-o FILE] TABLE...\n"
+    "       %s --marks FILE [--drop MARKS] [-o FILE] TABLE\n"
     "\n"
     "Finds where every vowel of a corpus starts. Each PATH is a folder, searched\n"
     "for recordings, or a recording; each pairs with the TextGrid of the same\n"
@@ -225,6 +260,10 @@ constexpr char kUsage[] =
     "  --onset-tier NAME  that tier's name (default: vowel onset)\n"
     "  --report FILE      an HTML page with every vowel's spectrogram and sound\n"
     "                     around its onset, to check them by eye and ear\n"
+    "  --report-limit N   only the N most doubtful cards in the page: error rows\n"
+    "                     first, then the onsets farthest from their interval's\n"
+    "                     start (the page's 'most doubtful first'), then rows\n"
+    "                     with no interval, in the table's order\n"
     "  --progress, --no-progress\n"
     "                     a progress line on standard error (default: when it is\n"
     "                     a terminal)\n"
@@ -239,6 +278,12 @@ constexpr char kUsage[] =
     "  --resume     go on with the interrupted run whose table -o FILE holds: the\n"
     "               recordings it holds are skipped, and the table ends as a whole\n"
     "               run's\n"
+    "  --marks FILE TABLE\n"
+    "               the marks exported from the report page (wav, item, onset,\n"
+    "               mark) laid on the table they were made on: the table with\n"
+    "               a mark column\n"
+    "  --drop MARKS with --marks: the table without the rows marked so (right,\n"
+    "               wrong, unsure, or several joined by commas)\n"
     "\n"
     "  --help, --version\n"
     "\n"
@@ -251,7 +296,7 @@ constexpr char kUsage[] =
 void writeCorpusUsage(std::FILE* out, const std::string& programName) {
   const Analysis defaults;
   const char* name = programName.c_str();
-  std::fprintf(out, kUsage, name, name, name, name, defaults.features.frameLength,
+  std::fprintf(out, kUsage, name, name, name, name, name, defaults.features.frameLength,
                defaults.features.framePeriod, defaults.features.mfccDim,
                static_cast<double>(defaults.search.thresholdCoef), defaults.search.searchRange1,
                defaults.search.searchRange2);

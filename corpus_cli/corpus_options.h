@@ -39,6 +39,7 @@ struct CorpusOptions {
   std::optional<std::string> textgrids;   // --textgrids: the copies' folder
   std::string onsetTier = "vowel onset";  // --onset-tier
   std::optional<std::string> report;      // --report: the page of every vowel's card
+  std::size_t reportLimit = 0;            // --report-limit: the most doubtful cards only; 0: all
   unsigned jobs = 0;                      // -j; 0: every processor this process may use
   Shard shard;                            // --shard
   ProgressMode progress = ProgressMode::automatic;
@@ -48,6 +49,10 @@ struct CorpusOptions {
   bool count = false;
   // --resume: the run goes on from -o's table, left by an interrupted run.
   bool resume = false;
+  // --marks: the report's exported marks laid on the one table given, as a
+  // column, or (--drop) to leave out the rows with those marks.
+  std::optional<std::string> marks;
+  std::vector<std::string> drop;
 };
 
 struct ParsedCorpusOptions {

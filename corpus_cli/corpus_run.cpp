@@ -14,6 +14,7 @@
 #include "corpus/error.h"
 #include "corpus_cli/corpus_options.h"
 #include "corpus_cli/join.h"
+#include "corpus_cli/marks.h"
 #include "corpus_cli/measure.h"
 #include "corpus_cli/outputs.h"
 #include "corpus_cli/platform.h"
@@ -47,6 +48,18 @@ int answerHelpOrVersion(const ParsedCorpusOptions& parsed, const std::string& pr
   return statusOfPrinting(outputWasClosed);
 }
 
+// --join and --marks: a table made of tables, written as a run writes its
+// table.
+int writeTableOfTables(const CorpusOptions& options, bool outputWasClosed) {
+  const std::optional<std::string> failure = options.join
+                                                 ? writeJoinedTable(options, outputWasClosed)
+                                                 : writeMarkedTable(options, outputWasClosed);
+  if (!failure) return 0;
+  std::fprintf(stderr, "%s: %s
+", kProgramName, escapeControlCharacters(*failure).c_str());
+  return 1;
+}
+
 // The tools would refuse such parameters for every recording.
 void refuseUnusableFeatures(const CorpusOptions& options) {
   try {
@@ -66,7 +79,8 @@ struct Outputs {
       : table(options.output, outputWasClosed, work.extraColumns) {
     if (options.textgrids) beside.push_back(std::make_unique<TextGridCopies>(options));
     if (options.report)
-      beside.push_back(std::make_unique<ReportPage>(*options.report, options.analysis));
+      beside.push_back(
+          std::make_unique<ReportPage>(*options.report, options.analysis, options.reportLimit));
   }
   // Each refuses before any work; the table is created last.
   void prepare() {
@@ -243,13 +257,7 @@ int run(const std::vector<std::string>& args, bool outputWasClosed) {
     return answerHelpOrVersion(parsed, programName, outputWasClosed);
   if (parsed.problem) throw Refused{*parsed.problem, 2, true};
   const CorpusOptions& options = parsed.options;
-  if (options.join) {
-    if (const std::optional<std::string> failure = writeJoinedTable(options, outputWasClosed)) {
-      std::fprintf(stderr, "%s: %s\n", kProgramName, escapeControlCharacters(*failure).c_str());
-      return 1;
-    }
-    return 0;
-  }
+  if (options.join || options.marks) return writeTableOfTables(options, outputWasClosed);
   refuseUnusableFeatures(options);
   const Work work = findWork(options);
   if (options.count) {

@@ -39,8 +39,8 @@ void TextGridCopies::write(RecordingResult& result) {
   }
 }
 
-ReportPage::ReportPage(std::string path, const Analysis& analysis)
-    : path_(std::move(path)), analysis_(analysis), page_(reportPageHead()) {}
+ReportPage::ReportPage(std::string path, const Analysis& analysis, std::size_t limit)
+    : path_(std::move(path)), analysis_(analysis), limit_(limit), page_(reportPageHead()) {}
 
 void ReportPage::prepare() {
   const std::filesystem::path folder = corpus::pathFromUtf8(path_).parent_path();
@@ -54,12 +54,32 @@ void ReportPage::take(RecordingResult& result) {
   result.cards = reportCards(result.rows, result.starts, analysis_, result.samples);
 }
 
-void ReportPage::write(RecordingResult& result) { page_ += result.cards; }
+void ReportPage::write(RecordingResult& result) {
+  if (limit_ == 0) {
+    page_ += result.cards;
+    return;
+  }
+  const std::vector<std::string_view> cards = splitCards(result.cards);
+  const std::vector<corpus::VowelRow>& rows = result.rows.rows;
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    cards_.emplace_back(cards[i]);
+    // One card per row: a card without its row (never made) is kept first.
+    doubts_.push_back(i < rows.size() && i < result.starts.size()
+                          ? cardDoubt(rows[i], result.starts[i])
+                          : CardDoubt{0, 0});
+  }
+}
 
 std::optional<std::string> ReportPage::finish(bool whole) {
   if (!whole) return std::nullopt;
   try {
-    page_ += reportPageTail();
+    std::size_t leftOut = 0;
+    if (limit_ > 0) {
+      const std::vector<std::size_t> kept = mostDoubtful(doubts_, limit_);
+      for (const std::size_t at : kept) page_ += cards_[at];
+      leftOut = cards_.size() - kept.size();
+    }
+    page_ += reportPageTail(leftOut);
     corpus::writeFileAtomically(path_, page_);
   } catch (const corpus::CorpusError& error) {
     return error.what();

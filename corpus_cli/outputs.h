@@ -4,9 +4,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/analysis.h"
 #include "corpus_cli/corpus_options.h"
+#include "corpus_cli/report.h"
 #include "corpus_cli/run_output.h"
 
 namespace vowelstart {
@@ -28,7 +30,8 @@ class TextGridCopies : public RunOutput {
 // never half a page, nor one of part of a run.
 class ReportPage : public RunOutput {
  public:
-  ReportPage(std::string path, const Analysis& analysis);
+  // `limit`: only the most doubtful cards (--report-limit); 0: all.
+  ReportPage(std::string path, const Analysis& analysis, std::size_t limit = 0);
   // The page is written at the end: a folder that is not there is told
   // before the work, not after it.
   void prepare() override;
@@ -39,7 +42,11 @@ class ReportPage : public RunOutput {
  private:
   std::string path_;
   const Analysis& analysis_;
+  std::size_t limit_;
   std::string page_;  // the head and the cards of the recordings written so far
+  // With a limit: every card and its doubt, until the end picks.
+  std::vector<std::string> cards_;
+  std::vector<CardDoubt> doubts_;
 };
 
 }  // namespace vowelstart

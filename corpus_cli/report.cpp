@@ -1,6 +1,9 @@
 #include "corpus_cli/report.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <numeric>
 
 #include "common/run_failure.h"
 #include "corpus/number.h"
@@ -19,6 +22,11 @@ void attribute(std::string& out, const char* name, std::string_view value) {
 
 std::string number(const std::optional<double>& value) {
   return value ? corpus::formatNumber(*value) : std::string();
+}
+
+// The point as the table prints it.
+std::string pointOf(const corpus::VowelRow& row) {
+  return row.pointText.empty() ? number(row.point) : row.pointText;
 }
 
 std::string milliseconds(double seconds) {
@@ -98,27 +106,40 @@ std::string reportCard(const corpus::VowelRow& row, const std::optional<Measured
   attribute(out, "data-label", row.label);
   attribute(out, "data-tier", row.tier);
   attribute(out, "data-start", number(row.start));
-  attribute(out, "data-point", row.pointText.empty() ? number(row.point) : row.pointText);
+  const std::string point = pointOf(row);
+  attribute(out, "data-point", point);
   attribute(out, "data-status", ok ? "ok" : "error");
   if (ok) {
     if (refined) attribute(out, "data-found", corpus::formatNumber(start->foundSec));
     if (picture) {
       attribute(out, "data-first", corpus::formatNumber(reportFirstSec(start->startSec)));
-      // Base64 needs no escaping.
+      // Base64 needs no escaping. The compact forms keep a page of ten
+      // thousand vowels small enough to open quickly.
       out += " data-spec=\"";
-      out += base64(picture->levels);
+      out += base64(packedGreys(picture->levels));
       out += "\" data-audio=\"";
-      out += base64(picture->audio);
+      out += base64(adpcmOf(picture->sound));
       out += '"';
     }
   }
   out += ">";
-  if (ok && picture) out += "<canvas width=\"300\" height=\"150\"></canvas>";
+  // The script draws into it when the card comes near the screen.
+  if (ok && picture) out += "<div class=\"picture\"></div>";
   out += "<p class=\"caption\"><span class=\"wav\">";
   out += escapeHtml(row.wav);
   out += "</span> <span class=\"label\">";
   out += escapeHtml(row.label);
   out += "</span>";
+  // The times to go to in Praat, in seconds as the table has them.
+  if ((ok && !row.onset.empty()) || !point.empty()) {
+    out += " <span class=\"times\">";
+    if (ok && !row.onset.empty()) {
+      out += "onset " + escapeHtml(row.onset) + " s";
+      if (!point.empty()) out += ", ";
+    }
+    if (!point.empty()) out += "point " + escapeHtml(point) + " s";
+    out += "</span>";
+  }
   if (ok && row.start) {
     out += " <span class=\"distance\">";
     out += escapeHtml(milliseconds(start->startSec - *row.start));
@@ -157,6 +178,38 @@ std::string reportCards(const corpus::RecordingRows& recording,
   return out;
 }
 
+CardDoubt cardDoubt(const corpus::VowelRow& row, const std::optional<MeasuredStart>& start) {
+  if (row.status != corpus::RowStatus::Ok || !start) return {0, 0};
+  if (!row.start) return {2, 0};
+  return {1, std::fabs(start->startSec - *row.start)};
+}
+
+std::vector<std::size_t> mostDoubtful(std::span<const CardDoubt> doubts, std::size_t limit) {
+  std::vector<std::size_t> order(doubts.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  if (limit >= order.size()) return order;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (doubts[a].rank != doubts[b].rank) return doubts[a].rank < doubts[b].rank;
+    return doubts[a].distance > doubts[b].distance;
+  });
+  order.resize(limit);
+  std::sort(order.begin(), order.end());
+  return order;
+}
+
+std::vector<std::string_view> splitCards(std::string_view cards) {
+  // A card's own text has every '<' escaped: only a card starts with this.
+  static constexpr std::string_view kStart = "<div class=\"card";
+  std::vector<std::string_view> pieces;
+  std::size_t at = cards.find(kStart);
+  while (at != std::string_view::npos) {
+    const std::size_t next = cards.find(kStart, at + 1);
+    pieces.push_back(cards.substr(at, next == std::string_view::npos ? next : next - at));
+    at = next;
+  }
+  return pieces;
+}
+
 std::string reportPageHead() {
   char settings[256];
   std::snprintf(settings, sizeof settings,
@@ -186,20 +239,30 @@ std::string reportPageHead() {
       "<label>Label <select id=\"label\"><option value=\"\">all</option></select></label>\n"
       "<label>Tier <select id=\"tier\"><option value=\"\">all</option></select></label>\n"
       "<label><input type=\"checkbox\" id=\"errors\"> errors only</label>\n"
+      "<button type=\"button\" id=\"export\">Export marks (CSV)</button> "
+      "<span id=\"marked\"></span>\n"
       "</div>\n"
       "<p id=\"legend\"><span class=\"key start\"></span> the interval's start "
       "<span class=\"key point\"></span> the point "
       "<span class=\"key onset\"></span> the found onset "
       "<span class=\"key found\"></span> found before -r moved it. "
-      "Click a card, or press Enter, to hear it and see it large; arrow keys move.</p>\n"
-      "</header>\n<main id=\"cards\">\n";
+      "Click a card, or press Enter, to hear it and see it large; arrow keys move. "
+      "Mark the card: r right, w wrong, u unsure, x no mark (kept in this browser).</p>\n"
+      "</header>\n<main id=\"cards\" hidden>\n";
   return out;
 }
 
-std::string reportPageTail() {
-  std::string out =
-      "</main>\n<div id=\"large\" hidden><div class=\"frame\"><canvas width=\"900\" "
-      "height=\"450\"></canvas><p class=\"caption\"></p></div></div>\n<script>\n";
+std::string reportPageTail(std::size_t leftOut) {
+  std::string out = "</main>\n<div id=\"left-out\" data-count=\"" + std::to_string(leftOut) +
+                    "\" hidden></div>\n";
+  out +=
+      "<div id=\"large\" hidden><div class=\"frame\"><canvas width=\"900\" "
+      "height=\"450\"></canvas><p class=\"caption\"></p><p class=\"marks\">"
+      "<button type=\"button\" data-mark=\"right\">right (r)</button> "
+      "<button type=\"button\" data-mark=\"wrong\">wrong (w)</button> "
+      "<button type=\"button\" data-mark=\"unsure\">unsure (u)</button> "
+      "<button type=\"button\" data-mark=\"\">no mark (x)</button></p></div></div>\n"
+      "<script>\n";
   out += kReportJs;
   out += "</script>\n</body>\n</html>\n";
   return out;

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/analysis.h"
 #include "corpus/points.h"
@@ -33,9 +34,27 @@ std::string reportCard(const corpus::VowelRow& row, const std::optional<Measured
                        bool refined, const ReportPicture* picture,
                        const std::string& pictureProblem = {});
 
-// The page: its head, then the cards in the table's order, then its tail.
+// How doubtful a card is, as the page's "most doubtful first" orders them,
+// for --report-limit: error rows first (rank 0), then measured rows by how
+// far the onset lies from the interval's start (rank 1), then measured rows
+// with no interval (rank 2).
+struct CardDoubt {
+  int rank = 2;
+  double distance = 0;  // seconds, in rank 1
+};
+CardDoubt cardDoubt(const corpus::VowelRow& row, const std::optional<MeasuredStart>& start);
+
+// The positions of the `limit` most doubtful cards, in their first order;
+// ties keep the earlier.
+std::vector<std::size_t> mostDoubtful(std::span<const CardDoubt> doubts, std::size_t limit);
+
+// reportCards' text as one piece per card.
+std::vector<std::string_view> splitCards(std::string_view cards);
+
+// The page: its head, then the cards in the table's order, then its tail,
+// which says how many cards --report-limit left out.
 std::string reportPageHead();
-std::string reportPageTail();
+std::string reportPageTail(std::size_t leftOut = 0);
 
 // The cards of one recording's rows: their pictures from its samples read
 // while it was measured (Measurer::measure); a refined start's card shows

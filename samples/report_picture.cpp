@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 #include "common/sample_rate.h"
 #include "tools/dsp/fft.h"
@@ -12,7 +13,6 @@ namespace {
 
 using Picture = ReportPicture;
 
-constexpr double kMuLaw = 255;
 constexpr double kFullScale = 32768;
 // A picture whose loudest bin lies below this (in dB of the 16-bit scale,
 // about a sine of amplitude 1) is silence: drawn blank, not as amplified
@@ -123,11 +123,11 @@ std::vector<double> audioTaps() {
   return taps;
 }
 
-// The shown part of the stretch at kAudioRate, as μ-law bytes.
-std::vector<std::uint8_t> audioOf(std::span<const float> stretch) {
+// The shown part of the stretch at kAudioRate.
+std::vector<std::int16_t> soundOf(std::span<const float> stretch) {
   static const std::vector<double> taps = audioTaps();
-  std::vector<std::uint8_t> audio(Picture::kAudioSamples);
-  for (std::size_t n = 0; n < audio.size(); ++n) {
+  std::vector<std::int16_t> sound(Picture::kAudioSamples);
+  for (std::size_t n = 0; n < sound.size(); ++n) {
     const auto output = static_cast<std::int64_t>(n);
     const std::int64_t centre = Picture::kMarginSamples + output * kInputPerPhases / kAudioPhases;
     const double* phaseTaps =
@@ -138,42 +138,129 @@ std::vector<std::uint8_t> audioOf(std::span<const float> stretch) {
       if (at < 0 || at >= static_cast<std::int64_t>(stretch.size())) continue;
       sum += double{stretch[static_cast<std::size_t>(at)]} * phaseTaps[k + kAudioTaps - 1];
     }
-    audio[n] = muLawOf(static_cast<float>(sum));
+    sound[n] = static_cast<std::int16_t>(std::lround(std::clamp(sum, -kFullScale, kFullScale - 1)));
   }
-  return audio;
+  return sound;
 }
 
-// The μ-law step of each whole magnitude on the 16-bit scale: a look-up
-// replaces a logarithm per sample.
-std::vector<std::uint8_t> muLawSteps() {
-  std::vector<std::uint8_t> steps(static_cast<std::size_t>(kFullScale) + 1);
-  for (std::size_t magnitude = 0; magnitude < steps.size(); ++magnitude) {
-    const double y = std::log1p(kMuLaw * static_cast<double>(magnitude) / kFullScale) /
-                     std::log1p(kMuLaw);  // 0 .. 1
-    steps[magnitude] = static_cast<std::uint8_t>(std::lround(y * 127));
+// IMA ADPCM's steps and how a code moves along them.
+constexpr int kAdpcmSteps[89] = {
+    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
+    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
+    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
+    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
+    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
+    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
+    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+constexpr int kAdpcmIndexMoves[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+
+// The decoder's state, which the encoder keeps in step with.
+struct Adpcm {
+  int predicted = 0;
+  int index = 0;
+
+  // The sample that `code` decodes to, the state moved on.
+  int decode(unsigned code) {
+    const int step = kAdpcmSteps[index];
+    int difference = step >> 3;
+    if (code & 4) difference += step;
+    if (code & 2) difference += step >> 1;
+    if (code & 1) difference += step >> 2;
+    predicted = std::clamp(predicted + (code & 8 ? -difference : difference), -32768, 32767);
+    index = std::clamp(index + kAdpcmIndexMoves[code & 7], 0, 88);
+    return predicted;
   }
-  return steps;
-}
+
+  unsigned encode(int sample) {
+    int difference = sample - predicted;
+    unsigned code = 0;
+    if (difference < 0) {
+      code = 8;
+      difference = -difference;
+    }
+    int step = kAdpcmSteps[index];
+    for (unsigned bit = 4; bit > 0; bit >>= 1) {
+      if (difference >= step) {
+        code |= bit;
+        difference -= step;
+      }
+      step >>= 1;
+    }
+    decode(code);
+    return code;
+  }
+};
 
 }  // namespace
 
+std::uint8_t greyOfLevel(std::uint8_t level) {
+  return static_cast<std::uint8_t>((level * (kGreys - 1) + 127) / 255);
+}
+
+std::vector<std::uint8_t> packedGreys(std::span<const std::uint8_t> levels) {
+  std::vector<std::uint8_t> codes;
+  for (std::size_t i = 0; i < levels.size();) {
+    const std::uint8_t grey = greyOfLevel(levels[i]);
+    if (grey != 0) {
+      codes.push_back(grey);
+      ++i;
+      continue;
+    }
+    std::size_t run = 1;
+    while (run < kGreys && i + run < levels.size() && greyOfLevel(levels[i + run]) == 0) ++run;
+    codes.push_back(0);
+    codes.push_back(static_cast<std::uint8_t>(run - 1));
+    i += run;
+  }
+  std::vector<std::uint8_t> packed((codes.size() + 1) / 2, 0);
+  for (std::size_t i = 0; i < codes.size(); ++i)
+    packed[i / 2] |= static_cast<std::uint8_t>(i % 2 == 0 ? codes[i] << 4 : codes[i]);
+  return packed;
+}
+
+std::vector<std::uint8_t> unpackedGreys(std::span<const std::uint8_t> packed, std::size_t count) {
+  std::vector<std::uint8_t> greys;
+  greys.reserve(count);
+  std::size_t at = 0;
+  const auto next = [&] {
+    if (at / 2 >= packed.size()) throw std::invalid_argument("the packed greys end early");
+    const std::uint8_t byte = packed[at / 2];
+    return static_cast<std::uint8_t>(at++ % 2 == 0 ? byte >> 4 : byte & 15);
+  };
+  while (greys.size() < count) {
+    const std::uint8_t code = next();
+    if (code != 0) {
+      greys.push_back(code);
+      continue;
+    }
+    const std::size_t run = std::min<std::size_t>(next() + 1u, count - greys.size());
+    greys.insert(greys.end(), run, 0);
+  }
+  return greys;
+}
+
+std::vector<std::uint8_t> adpcmOf(std::span<const std::int16_t> samples) {
+  Adpcm state;
+  std::vector<std::uint8_t> codes((samples.size() + 1) / 2, 0);
+  for (std::size_t n = 0; n < samples.size(); ++n) {
+    const unsigned code = state.encode(samples[n]);
+    codes[n / 2] |= static_cast<std::uint8_t>(n % 2 == 0 ? code << 4 : code);
+  }
+  return codes;
+}
+
+std::vector<std::int16_t> samplesOfAdpcm(std::span<const std::uint8_t> codes, std::size_t count) {
+  Adpcm state;
+  std::vector<std::int16_t> samples(std::min(count, codes.size() * 2));
+  for (std::size_t n = 0; n < samples.size(); ++n) {
+    const unsigned byte = codes[n / 2];
+    samples[n] = static_cast<std::int16_t>(state.decode(n % 2 == 0 ? byte >> 4 : byte & 15));
+  }
+  return samples;
+}
+
 double reportRowHz(int row) {
   return row * static_cast<double>(SAMPLE_RATE) / static_cast<double>(Picture::kFftSize);
-}
-
-std::uint8_t muLawOf(float sample) {
-  static const std::vector<std::uint8_t> steps = muLawSteps();
-  const double x = std::clamp(double{sample}, -kFullScale, kFullScale);
-  const int step = steps[static_cast<std::size_t>(std::lround(std::fabs(x)))];
-  // Zero has one byte, 0: 128 (a negative zero) is never written.
-  return static_cast<std::uint8_t>(x < 0 && step > 0 ? 128 + step : step);
-}
-
-float sampleOfMuLaw(std::uint8_t level) {
-  const bool negative = level >= 128;
-  const double y = (negative ? level - 128 : level) / 127.0;
-  const double x = (std::pow(1 + kMuLaw, y) - 1) / kMuLaw;
-  return static_cast<float>((negative ? -x : x) * kFullScale);
 }
 
 std::uint8_t levelOfDb(double db, double topDb) {
@@ -188,7 +275,7 @@ double dbOfLevel(std::uint8_t level, double topDb) {
 ReportPicture reportPictureOf(std::span<const float> stretch) {
   ReportPicture picture;
   picture.levels = spectrogramLevels(stretch);
-  picture.audio = audioOf(stretch);
+  picture.sound = soundOf(stretch);
   return picture;
 }
 

@@ -1,7 +1,8 @@
 // What a report shows of one vowel: about 300 ms of the recording around its
 // found onset, as a broadband spectrogram (0 to 5 kHz, levels of 8 bits) and
 // as sound at 16 kHz to listen to and to draw the waveform from. Made from
-// the samples the features read, with the tools' own FFT.
+// the samples the features read, with the tools' own FFT. And how a page
+// stores them compactly: 16 greys with runs of blank, and 4-bit IMA ADPCM.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +34,8 @@ struct ReportPicture {
   // kColumns × kRows levels, column by column, lowest frequency first: 255
   // is the loudest of the picture, 0 is kDynamicRangeDb below it or less.
   std::vector<std::uint8_t> levels;
-  // The stretch at kAudioRate, in μ-law bytes (8 bits of a 16-bit scale).
-  std::vector<std::uint8_t> audio;
+  // The stretch at kAudioRate, on the 16-bit scale.
+  std::vector<std::int16_t> sound;
 };
 
 // The bin frequency that row `row` of the spectrogram shows.
@@ -58,9 +59,22 @@ ReportPicture reportPicture(const RecordingSamples& samples, double firstSec);
 // The same, reading wavFile's channel for it.
 ReportPicture reportPicture(const std::string& wavFile, double firstSec, int channel = 1);
 
-// μ-law with μ = 255 on the 16-bit scale: the byte's level, and back.
-std::uint8_t muLawOf(float sample);
-float sampleOfMuLaw(std::uint8_t level);
+// The greys a page draws: a level to one of 16 (0 blank, 15 loudest), about
+// 3.3 dB apart.
+constexpr int kGreys = 16;
+std::uint8_t greyOfLevel(std::uint8_t level);
+
+// The greys of `levels` as 4-bit codes, two to a byte, the first in the high
+// half: a code from 1 to 15 is that grey; 0 is a run of blank, of as many
+// as the next code plus one (1 to 16). Blank is most of a picture's top.
+std::vector<std::uint8_t> packedGreys(std::span<const std::uint8_t> levels);
+// The `count` greys packed; throws std::invalid_argument when they end early.
+std::vector<std::uint8_t> unpackedGreys(std::span<const std::uint8_t> packed, std::size_t count);
+
+// 4-bit IMA ADPCM from a predictor and step index of 0, two samples to a
+// byte, the first in the high half: a quarter of 16-bit samples' bytes.
+std::vector<std::uint8_t> adpcmOf(std::span<const std::int16_t> samples);
+std::vector<std::int16_t> samplesOfAdpcm(std::span<const std::uint8_t> codes, std::size_t count);
 
 // A level of the picture from a power in dB, the picture's loudest at `topDb`,
 // and back: within half a level's step (kDynamicRangeDb / 255) above the floor.

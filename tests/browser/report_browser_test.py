@@ -200,6 +200,50 @@ def png_pixels(data):
     return width, height, channels, rows
 
 
+def greys_of(packed, count):
+    """The greys of a card's data-spec, decoded as the program packs them."""
+    codes = [nibble for byte in packed for nibble in (byte >> 4, byte & 15)]
+    greys, at = [], 0
+    while len(greys) < count:
+        code = codes[at]
+        at += 1
+        if code:
+            greys.append(code)
+        else:
+            greys.extend([0] * min(codes[at] + 1, count - len(greys)))
+            at += 1
+    return greys
+
+
+# IMA ADPCM's table of steps, written out here too: a wrong entry in the
+# page's shows as a difference.
+ADPCM_STEPS = [
+    7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 21, 23, 25, 28, 31, 34, 37, 41, 45, 50, 55, 60, 66,
+    73, 80, 88, 97, 107, 118, 130, 143, 157, 173, 190, 209, 230, 253, 279, 307, 337, 371, 408,
+    449, 494, 544, 598, 658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552, 1707, 1878, 2066,
+    2272, 2499, 2749, 3024, 3327, 3660, 4026, 4428, 4871, 5358, 5894, 6484, 7132, 7845, 8630,
+    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794,
+    32767]
+
+
+def sound_of(codes):
+    """The samples of a card's data-audio, from -1 to 1."""
+    predicted, index, sound = 0, 0, []
+    for code in (nibble for byte in codes for nibble in (byte >> 4, byte & 15)):
+        step = ADPCM_STEPS[index]
+        difference = step >> 3
+        if code & 4:
+            difference += step
+        if code & 2:
+            difference += step >> 1
+        if code & 1:
+            difference += step >> 2
+        predicted = max(-32768, min(32767, predicted + (-difference if code & 8 else difference)))
+        index = max(0, min(88, index + [-1, -1, -1, -1, 2, 4, 6, 8][code & 7]))
+        sound.append(predicted / 32768)
+    return sound
+
+
 TEXTGRID_HEAD = 'File type = "ooTextFile"\nObject class = "TextGrid"\n\nxmin = 0\nxmax = {xmax}\n' \
                 'tiers? <exists>\nsize = 1\nitem []:\n    item [1]:\n        class = "IntervalTier"\n' \
                 '        name = "{tier}"\n        xmin = 0\n        xmax = {xmax}\n' \
@@ -233,6 +277,11 @@ def odd_corpus(folder):
                  (2.55, 2.86, ODD_LABELS[4]), (2.86, 5.0, ""), (5.0, 6.0, "AA1")]
     with open(wav[:-4] + ".TextGrid", "w", encoding="utf-8") as file:
         file.write(textgrid(6.0, "ann - phones", intervals))
+    # A whole-file error: no tier of the name asked for, so no vowel at all.
+    untiered = os.path.join(folder, "untiered.wav")
+    shutil.copy(example, untiered)
+    with open(untiered[:-4] + ".TextGrid", "w", encoding="utf-8") as file:
+        file.write(textgrid(3.0, "words", [(0, 1.0, ""), (1.0, 2.0, "hello"), (2.0, 3.0, "")]))
     broken = os.path.join(folder, "broken.wav")
     with open(broken, "wb") as file:
         file.write(b"RIFF\x04\x00\x00\x00WAVE")
@@ -359,6 +408,22 @@ class ReportInBrowser(unittest.TestCase):
             "return n; })()")
         self.assertGreater(dark, 300 * 150 // 20)
 
+        # The page decodes what the program stored as this test does.
+        data = self.browser.evaluate(
+            "(() => { const c = document.querySelector('.card'); return [c.dataset.spec, "
+            "c.dataset.audio, Array.from(reportDecoding.greysOf(c)), "
+            "Array.from(reportDecoding.soundOf(c)), Number(document.body.dataset.columns) * "
+            "Number(document.body.dataset.rows)]; })()")
+        spec, audio, page_greys, page_sound, count = data
+        self.assertEqual(page_greys, greys_of(base64.b64decode(spec), count))
+        self.assertGreater(max(page_greys), 12)
+        expected = sound_of(base64.b64decode(audio))
+        self.assertEqual(len(page_sound), 4800)
+        self.assertEqual(len(page_sound), len(expected))
+        for got, want in zip(page_sound, expected):
+            self.assertAlmostEqual(got, want, places=6)
+        self.assertGreater(max(map(abs, page_sound)), 0.05)
+
         # A click plays and shows the card large; the keys move and close.
         self.browser.click(".card:nth-child(3) canvas")
         self.assertEqual(self.browser.evaluate("document.body.dataset.played"), "2")
@@ -395,12 +460,126 @@ class ReportInBrowser(unittest.TestCase):
                 file.write(shot)
         self.assert_quiet()
 
+    def marks_shown(self):
+        return self.browser.evaluate(
+            "Object.fromEntries(Array.from(document.querySelectorAll('#cards .card'))"
+            ".filter(c => c.dataset.mark).map(c => [c.dataset.index, c.dataset.mark]))")
+
+    def test_marks_kept_and_exported(self):
+        page, rows = run_report(self.work, ["examples/corpus"])
+        self.open(page)
+        self.assertEqual(self.marks_shown(), {})
+        self.assertEqual(self.browser.evaluate("document.getElementById('marked').textContent"),
+                         "none marked")
+        # A key marks the focused card; x takes a mark away.
+        self.browser.evaluate("document.querySelectorAll('.card')[2].focus()")
+        self.browser.key("w", 87)
+        self.browser.evaluate("document.querySelectorAll('.card')[5].focus()")
+        self.browser.key("r", 82)
+        self.browser.key("x", 88)
+        # A click on the large view's button marks the card shown, and a key too.
+        self.browser.click(".card:nth-child(5) canvas")
+        self.browser.click("#large button[data-mark='right']")
+        self.assertFalse(self.browser.evaluate("document.getElementById('large').hidden"))
+        self.assertEqual(self.marks_shown(), {"2": "wrong", "4": "right"})
+        self.assertEqual(self.browser.evaluate(
+            "document.querySelector(\"#large button[aria-pressed='true']\").dataset.mark"), "right")
+        self.browser.key("u", 85)
+        self.browser.key("Escape", 27)
+        self.browser.click(".card:nth-child(8) canvas")
+        self.browser.click("#large button[data-mark='wrong']")
+        self.browser.key("Escape", 27)
+        expected = {"2": "wrong", "4": "unsure", "7": "wrong"}
+        self.assertEqual(self.marks_shown(), expected)
+        self.assertEqual(self.browser.evaluate("document.getElementById('marked').textContent"),
+                         "3 marked: 0 right, 2 wrong, 1 unsure")
+
+        # Kept in the browser: the page opened again shows them.
+        self.open(page)
+        self.assertEqual(self.marks_shown(), expected)
+
+        # One button exports them, in the table's order, with the table's text.
+        downloads = os.path.join(self.work, "downloads")
+        os.makedirs(downloads)
+        self.browser.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
+        self.browser.click("#export")
+        exported = os.path.join(downloads, "marks.csv")
+        deadline = time.monotonic() + WAIT_SECONDS
+        while not os.path.exists(exported) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        with open(exported, newline="", encoding="utf-8") as file:
+            marked = list(csv.reader(file))
+        self.assertEqual(marked[0], ["wav", "item", "onset", "mark"])
+        self.assertEqual(marked[1:], [[rows[int(i)]["wav"], rows[int(i)]["item"],
+                                       rows[int(i)]["onset"], mark]
+                                      for i, mark in sorted(expected.items(), key=lambda e:
+                                                            int(e[0]))])
+        self.assert_quiet()
+
+        # Another run's page (other points, so other rows) starts unmarked.
+        other, _ = run_report(os.path.join(self.work, "downloads"), ["--at", "0.4",
+                                                                     "examples/corpus"])
+        self.open(other)
+        self.assertEqual(self.marks_shown(), {})
+
+    def test_ten_thousand_vowels(self):
+        """A page of 10,000 vowels opens whole and works, its cards drawn only
+        near the screen. How long it takes is bench/report-scale.py's to say."""
+        # The example corpus's vowels, each many times, a little apart.
+        _, vowels = run_report(self.work, ["examples/corpus"])
+        points = os.path.join(self.work, "points.csv")
+        count = 10000
+        with open(points, "w", encoding="utf-8") as file:
+            file.write("wav,point\n")
+            for i in range(count):
+                vowel = vowels[i % len(vowels)]
+                at = float(vowel["point"]) + (i // len(vowels) % 21 - 10) / 1000
+                file.write(f"{os.path.join(SOURCE, vowel['wav'])},{at:.4f}\n")
+        page, rows = run_report(self.work, ["-j", "2", "--points", points])
+        self.assertEqual(len(rows), count)
+        self.assertTrue(all(row["status"] == "ok" for row in rows))
+        self.assertLess(os.path.getsize(page) / count, 10000, "bytes per vowel")
+
+        began = time.monotonic()
+        self.open(page)
+        self.browser.wait_for("document.querySelector('.card').dataset.drawn === '1'")
+        print(f"\n10,000 vowels usable after {time.monotonic() - began:.2f} s", file=sys.stderr)
+        self.assertEqual(self.browser.evaluate("document.querySelectorAll('#cards .card').length"),
+                         count)
+        self.assertEqual(self.browser.evaluate("document.getElementById('counts').textContent"),
+                         f"{count} vowels, 0 errors")
+        drawn = "document.querySelectorAll('.card[data-drawn]').length"
+        self.assertLess(self.browser.evaluate(drawn), 200)
+        # Far down the page, the cards are drawn when they come near.
+        self.browser.evaluate("document.querySelectorAll('.card')[6000].scrollIntoView()")
+        self.browser.wait_for("document.querySelectorAll('.card')[6000].dataset.drawn === '1'")
+        self.assertLess(self.browser.evaluate(drawn), 400)
+        self.browser.click(".card:nth-child(6001) canvas")
+        self.assertEqual(self.browser.evaluate("document.body.dataset.played"), "6000")
+        self.browser.key("ArrowRight", 39)
+        self.assertEqual(self.browser.evaluate("document.body.dataset.shown"), "6001")
+        self.browser.key("Escape", 27)
+        # Points have no interval: every order and filter keeps them all.
+        self.set_control("order", "distance")
+        self.set_control("errors", True)
+        self.assertEqual(visible(self.browser.evaluate(CARDS)), [])
+        self.set_control("errors", False)
+        self.assertEqual(len(visible(self.browser.evaluate(CARDS))), count)
+        self.assert_quiet()
+
     def test_error_rows_and_odd_names(self):
         corpus = os.path.join(self.work, "corpus")
         odd_corpus(corpus)
         page, rows = run_report(self.work, ["--vowels", ".+", corpus])
-        self.assertEqual(sum(row["status"] == "error" for row in rows), 2)
+        self.assertEqual(sum(row["status"] == "error" for row in rows), 3)
+        whole_file = [row for row in rows if not row["item"] and not row["point"]]
+        self.assertEqual(len(whole_file), 1)
         self.open(page)
+        # The header counts vowels: a whole file's error row is none.
+        vowels = [row for row in rows if row not in whole_file]
+        failed = sum(row["status"] == "error" for row in vowels)
+        self.assertEqual(self.browser.evaluate("document.getElementById('counts').textContent"),
+                         f"{len(vowels)} vowels, {failed} errors; 1 recording with none measured")
         cards = self.browser.evaluate(CARDS)
         self.assert_cards_are_rows(cards, rows)
         for label in ODD_LABELS:

@@ -14,18 +14,44 @@ ParsedCorpusOptions parse(std::vector<std::string> args) {
 }
 
 TEST(CorpusOptions, ReadsEveryOption) {
-  const ParsedCorpusOptions parsed = parse({"-l",          "1024",     "-p",
-                                            "128",         "-m",       "12",
-                                            "-t",          "0.6",      "-s1",
-                                            "50",          "-s2",      "5",
-                                            "-d",          "tools",    "-o",
-                                            "out.csv",     "-j",       "3",
-                                            "--tier",      "words",    "--at",
-                                            "0.25",        "--vowels", "ipa",
-                                            "--textgrids", "copies",   "--onset-tier",
-                                            "start",       "--report", "page.html",
-                                            "--shard",     "2/3",      "--no-progress",
-                                            "a",           "--",       "-b.wav"});
+  const ParsedCorpusOptions parsed = parse({"-l",
+                                            "1024",
+                                            "-p",
+                                            "128",
+                                            "-m",
+                                            "12",
+                                            "-t",
+                                            "0.6",
+                                            "-s1",
+                                            "50",
+                                            "-s2",
+                                            "5",
+                                            "-d",
+                                            "tools",
+                                            "-o",
+                                            "out.csv",
+                                            "-j",
+                                            "3",
+                                            "--tier",
+                                            "words",
+                                            "--at",
+                                            "0.25",
+                                            "--vowels",
+                                            "ipa",
+                                            "--textgrids",
+                                            "copies",
+                                            "--onset-tier",
+                                            "start",
+                                            "--report",
+                                            "page.html",
+                                            "--report-limit",
+                                            "500",
+                                            "--shard",
+                                            "2/3",
+                                            "--no-progress",
+                                            "a",
+                                            "--",
+                                            "-b.wav"});
   ASSERT_EQ(parsed.problem, std::nullopt);
   const CorpusOptions& o = parsed.options;
   EXPECT_EQ(o.analysis.features.frameLength, 1024);
@@ -45,6 +71,7 @@ TEST(CorpusOptions, ReadsEveryOption) {
   EXPECT_EQ(o.textgrids, "copies");
   EXPECT_EQ(o.onsetTier, "start");
   EXPECT_EQ(o.report, "page.html");
+  EXPECT_EQ(o.reportLimit, 500u);
   EXPECT_EQ(o.shard.index, 2u);
   EXPECT_EQ(o.shard.count, 3u);
   EXPECT_EQ(o.progress, ProgressMode::off);
@@ -64,6 +91,7 @@ TEST(CorpusOptions, DefaultsAreVowelstartsAndThePhonesTier) {
   EXPECT_EQ(o.progress, ProgressMode::automatic);
   EXPECT_TRUE(o.shard.takes(1) && o.shard.takes(2));
   EXPECT_EQ(o.report, std::nullopt);
+  EXPECT_EQ(o.reportLimit, 0u);
 }
 
 TEST(CorpusOptions, RecommendedIsVowelstartsAndLaterOptionsOverrideIt) {
@@ -111,7 +139,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "--textgrid names the TextGrid of one recording: give that one file"},
         Refusal{{"--join", "--report", "page.html", "t1.csv"},
                 "--join takes tables, and no --points, --textgrids, --report or --resume"},
-        Refusal{{"a", "--report"}, "--report needs a value"}));
+        Refusal{{"a", "--report"}, "--report needs a value"},
+        Refusal{{"--report", "p.html", "--report-limit", "0", "a"},
+                "--report-limit needs at least 1, not 0"},
+        Refusal{{"--drop", "wrong", "t.csv"},
+                "--drop leaves out marked rows: it needs --marks FILE"},
+        Refusal{{"--marks", "m.csv", "--drop", "wrong,maybe", "t.csv"},
+                "--drop takes right, wrong or unsure, or several joined by commas, not "
+                "'wrong,maybe'"},
+        Refusal{{"--marks", "m.csv", "t1.csv", "t2.csv"},
+                "--marks FILE takes the one table the marks were made on, and nothing else"},
+        Refusal{{"--report-limit", "10", "a"},
+                "--report-limit limits the page of --report FILE, which is not asked for"}));
 
 TEST(CorpusOptions, ABrokenPatternNamesTheOption) {
   const std::optional<std::string> problem = parse({"--vowels", "(", "a"}).problem;

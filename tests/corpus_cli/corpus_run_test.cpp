@@ -631,6 +631,98 @@ TEST(CorpusReport, LeavesEverythingElseAsWithoutIt) {
             (std::vector<std::string>{"corpus", "plain", "reported", "reported.html"}));
 }
 
+// --report-limit N: the error rows, then the onsets farthest from their
+// interval's start, N cards in all, in the table's order; the table is whole.
+TEST(CorpusReport, ALimitKeepsTheMostDoubtful) {
+  Corpus corpus;
+  corpus.addExample("anna/a.wav");
+  corpus.addExample("ben/b.wav");
+  corpus.add("ben/c.wav", "not a recording");
+  corpus.add("ben/c.TextGrid", kExampleGrid);
+  const fs::path page = corpus.out() / "report.html";
+  const ProcessRun run =
+      runCorpus({"--report", page.string(), "--report-limit", "9", corpus.root().string()});
+  const std::vector<Row> table = rows(run.out);
+  ASSERT_EQ(table.size(), 18u);
+  const std::string html = readFile(page);
+  EXPECT_EQ(occurrences(html, "<div class=\"card error\""), 6u);
+  EXPECT_EQ(occurrences(html, "<div class=\"card\""), 3u);
+  EXPECT_THAT(html, HasSubstr("<div id=\"left-out\" data-count=\"9\""));
+  const auto cardOf = [](const Row& row) {
+    return "data-wav=\"" + row["wav"] + "\" data-item=\"" + row["item"] + "\" data-onset=\"" +
+           row["onset"] + "\"";
+  };
+  std::vector<std::pair<double, std::string>> distances;
+  for (const Row& row : table) {
+    if (row["status"] == "ok")
+      distances.emplace_back(std::fabs(std::stod(row["onset"]) - std::stod(row["start"])),
+                             cardOf(row));
+  }
+  std::sort(distances.rbegin(), distances.rend());
+  // The two recordings are alike: a tie across the cut keeps either.
+  for (const auto& [distance, card] : distances) {
+    if (distance > distances[3].first) {
+      EXPECT_EQ(occurrences(html, card), 1u) << card;
+    }
+    if (distance < distances[2].first) {
+      EXPECT_EQ(occurrences(html, card), 0u) << card;
+    }
+  }
+  // In the table's order.
+  std::size_t last = 0;
+  for (const Row& row : table) {
+    const std::size_t at = html.find(cardOf(row));
+    if (row["status"] != "ok" || at == std::string::npos) continue;
+    EXPECT_GT(at, last);
+    last = at;
+  }
+}
+
+// --marks: the page's exported marks laid on the table, as a column or to
+// drop the rows so marked; marks of another table are refused.
+TEST(CorpusMarks, ListOrDropTheMarkedRows) {
+  Corpus corpus;
+  corpus.addExample("anna/a.wav");
+  const fs::path table = corpus.out() / "table.csv";
+  ASSERT_EQ(runCorpus({"-o", table.string(), corpus.root().string()}).status, 0);
+  const std::vector<Row> rowsRun = rows(readFile(table));
+  ASSERT_EQ(rowsRun.size(), 6u);
+  const fs::path marks = corpus.out() / "marks.csv";
+  const auto markOf = [&](std::size_t i, const std::string& mark) {
+    return rowsRun[i]["wav"] + "," + rowsRun[i]["item"] + "," + rowsRun[i]["onset"] + "," + mark +
+           "\r\n";
+  };
+  writeFile(marks, "wav,item,onset,mark\r\n" + markOf(1, "wrong") + markOf(2, "unsure") +
+                       markOf(4, "wrong") + markOf(5, "right"));
+
+  const ProcessRun listed = runCorpus({"--marks", marks.string(), table.string()});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  const std::vector<Row> withMarks = rows(listed.out);
+  ASSERT_EQ(withMarks.size(), 6u);
+  const std::vector<std::string> expected = {"", "wrong", "unsure", "", "wrong", "right"};
+  for (std::size_t i = 0; i < withMarks.size(); ++i) {
+    EXPECT_EQ(withMarks[i]["mark"], expected[i]) << i;
+    EXPECT_EQ(withMarks[i]["onset"], rowsRun[i]["onset"]) << i;
+  }
+
+  const ProcessRun dropped =
+      runCorpus({"--marks", marks.string(), "--drop", "wrong,unsure", table.string()});
+  EXPECT_EQ(dropped.status, 0) << dropped.err;
+  const std::string whole = readFile(table);
+  EXPECT_EQ(dropped.out.substr(0, dropped.out.find('\n')), whole.substr(0, whole.find('\n')));
+  const std::vector<Row> kept = rows(dropped.out);
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[0]["item"], rowsRun[0]["item"]);
+  EXPECT_EQ(kept[1]["item"], rowsRun[3]["item"]);
+  EXPECT_EQ(kept[2]["item"], rowsRun[5]["item"]);
+
+  writeFile(marks, "wav,item,onset,mark\r\nelse.wav,3,0.5,wrong\r\n");
+  const ProcessRun other = runCorpus({"--marks", marks.string(), table.string()});
+  EXPECT_EQ(other.status, 1);
+  EXPECT_THAT(other.err, HasSubstr(marks.string() + ":2: no row of " + table.string()));
+  EXPECT_EQ(other.out, "");
+}
+
 // SIGINT halfway: no page at all, and nothing of one left in its folder.
 TEST(CorpusReport, AnInterruptedRunLeavesNone) {
   Corpus corpus;

@@ -8,6 +8,7 @@
 #include <map>
 #include <numbers>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -93,17 +94,17 @@ TEST(ReportPicture, SilenceIsBlankNotAmplifiedNoise) {
   for (const std::uint8_t level : picture.levels) ASSERT_EQ(level, 0);
 }
 
-// The stored sound is the stretch at 16 kHz: a 1 kHz tone comes back with
-// its amplitude and its period of 16 samples, within μ-law's steps.
-TEST(ReportPicture, StoresTheSoundAt16kHz) {
+// The sound is the stretch at 16 kHz: a 1 kHz tone comes back with its
+// amplitude and its period of 16 samples.
+TEST(ReportPicture, HoldsTheSoundAt16kHz) {
   const double amplitude = 8000;
   const ReportPicture picture = reportPictureOf(tone(1000, amplitude));
-  ASSERT_EQ(picture.audio.size(), ReportPicture::kAudioSamples);
+  ASSERT_EQ(picture.sound.size(), ReportPicture::kAudioSamples);
   const double shift = 2 * std::numbers::pi * 1000 * ReportPicture::kMarginSamples / 44100.0;
-  for (std::size_t n = 100; n + 100 < picture.audio.size(); ++n) {
+  for (std::size_t n = 100; n + 100 < picture.sound.size(); ++n) {
     const double expected =
         amplitude * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(n) / 16000 + shift);
-    EXPECT_NEAR(sampleOfMuLaw(picture.audio[n]), expected, 0.04 * amplitude + 20) << n;
+    EXPECT_NEAR(picture.sound[n], expected, 0.01 * amplitude + 2) << n;
   }
 }
 
@@ -117,9 +118,99 @@ TEST(ReportLevels, RoundTripWithinHalfAStep) {
   for (int level = 0; level < 256; ++level) {
     const auto byte = static_cast<std::uint8_t>(level);
     EXPECT_EQ(levelOfDb(dbOfLevel(byte, top), top), byte);
-    // 128, a negative zero, reads as zero and is written as 0.
-    EXPECT_EQ(muLawOf(sampleOfMuLaw(byte)), level == 128 ? 0 : byte) << level;
+    // The nearest of the 16 greys.
+    EXPECT_NEAR(greyOfLevel(byte) * 17.0, level, 8.5) << level;
   }
+  EXPECT_EQ(greyOfLevel(0), 0);
+  EXPECT_EQ(greyOfLevel(255), kGreys - 1);
+}
+
+struct GreysCase {
+  const char* name;
+  std::vector<std::uint8_t> levels;
+};
+
+class PackedGreys : public ::testing::TestWithParam<GreysCase> {};
+
+// Each level comes back as its grey, whatever the runs of blank.
+TEST_P(PackedGreys, UnpackToTheLevelsGreys) {
+  const std::vector<std::uint8_t>& levels = GetParam().levels;
+  std::vector<std::uint8_t> greys;
+  for (const std::uint8_t level : levels) greys.push_back(greyOfLevel(level));
+  EXPECT_EQ(unpackedGreys(packedGreys(levels), levels.size()), greys);
+}
+
+std::vector<std::uint8_t> runsOfBlank() {
+  std::vector<std::uint8_t> levels;
+  for (int run = 1; run <= 40; ++run) {
+    levels.insert(levels.end(), static_cast<std::size_t>(run), 0);
+    levels.push_back(static_cast<std::uint8_t>(run * 6));
+  }
+  levels.insert(levels.end(), 33, 3);  // ends blank: 3 is grey 0
+  return levels;
+}
+
+std::vector<std::uint8_t> everyLevel() {
+  std::vector<std::uint8_t> levels;
+  for (int level = 255; level >= 0; --level) levels.push_back(static_cast<std::uint8_t>(level));
+  return levels;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, PackedGreys,
+    ::testing::Values(GreysCase{"runs", runsOfBlank()}, GreysCase{"every", everyLevel()},
+                      GreysCase{"one blank", {0}}, GreysCase{"one loud", {255}},
+                      GreysCase{"tone", reportPictureOf(tone(700, 3000)).levels},
+                      GreysCase{"silence", std::vector<std::uint8_t>(kStretch, 0)}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      std::replace(name.begin(), name.end(), ' ', '_');
+      return name;
+    });
+
+TEST(PackedGreys, AreRefusedWhenCut) {
+  const std::vector<std::uint8_t> packed = packedGreys(everyLevel());
+  EXPECT_THROW(unpackedGreys(std::span(packed).first(packed.size() - 1), 256),
+               std::invalid_argument);
+}
+
+// Blank costs a byte per 16 levels: a silent picture packs into a sixteenth.
+TEST(PackedGreys, BlankRunsAreSmall) {
+  const std::vector<std::uint8_t> silent(
+      static_cast<std::size_t>(ReportPicture::kColumns * ReportPicture::kRows), 0);
+  EXPECT_LE(packedGreys(silent).size(), silent.size() / 16 + 1);
+}
+
+// ADPCM follows a tone, and speech at any level, within a few per cent of
+// the full scale; the codes take a quarter of the samples' bytes.
+TEST(Adpcm, FollowsTheSound) {
+  for (const double amplitude : {300.0, 3000.0, 30000.0}) {
+    const std::vector<float> stretch = tone(440, amplitude);
+    const std::vector<std::int16_t> samples = reportPictureOf(stretch).sound;
+    const std::vector<std::uint8_t> codes = adpcmOf(samples);
+    EXPECT_EQ(codes.size(), samples.size() / 2);
+    const std::vector<std::int16_t> decoded = samplesOfAdpcm(codes, samples.size());
+    ASSERT_EQ(decoded.size(), samples.size());
+    double error = 0;
+    double power = 0;
+    for (std::size_t n = 50; n < samples.size(); ++n) {
+      const double d = static_cast<double>(decoded[n]) - samples[n];
+      error += d * d;
+      power += static_cast<double>(samples[n]) * samples[n];
+    }
+    // At least 20 dB of signal to noise once the steps have adapted.
+    EXPECT_GT(10 * std::log10(power / error), 20) << amplitude;
+  }
+}
+
+TEST(Adpcm, ClampsAtFullScale) {
+  std::vector<std::int16_t> square;
+  for (int n = 0; n < 400; ++n) square.push_back(n / 50 % 2 == 0 ? 32767 : -32768);
+  const std::vector<std::int16_t> decoded = samplesOfAdpcm(adpcmOf(square), square.size());
+  EXPECT_EQ(*std::max_element(decoded.begin(), decoded.end()), 32767);
+  EXPECT_EQ(*std::min_element(decoded.begin(), decoded.end()), -32768);
+  EXPECT_NEAR(decoded[140], 32767, 3000);
+  EXPECT_NEAR(decoded[190], -32768, 3000);
 }
 
 TEST(ReportLevels, Base64RoundTripsEveryByteAndLength) {
@@ -130,8 +221,8 @@ TEST(ReportLevels, Base64RoundTripsEveryByteAndLength) {
     EXPECT_EQ(fromBase64(base64(bytes)), bytes) << bytes.size();
     bytes.push_back(static_cast<std::uint8_t>((i * 37) & 255));
   }
-  const ReportPicture picture = reportPictureOf(tone(700, 3000));
-  EXPECT_EQ(fromBase64(base64(picture.levels)), picture.levels);
+  const std::vector<std::uint8_t> packed = packedGreys(reportPictureOf(tone(700, 3000)).levels);
+  EXPECT_EQ(fromBase64(base64(packed)), packed);
 }
 
 corpus::VowelRow measuredRow() {
@@ -175,9 +266,13 @@ TEST(ReportCard, HoldsItsRowsDataAndPicture) {
   EXPECT_EQ(attributes.at("data-status"), "ok");
   EXPECT_EQ(std::stod(attributes.at("data-first")), 0.156735 - 0.15);
   const ReportPicture picture = reportPicture(EXAMPLE_WAV, 0.156735 - 0.15);
-  EXPECT_EQ(fromBase64(attributes.at("data-spec")), picture.levels);
-  EXPECT_EQ(fromBase64(attributes.at("data-audio")), picture.audio);
+  EXPECT_EQ(fromBase64(attributes.at("data-spec")), packedGreys(picture.levels));
+  EXPECT_EQ(fromBase64(attributes.at("data-audio")), adpcmOf(picture.sound));
+  // Ten thousand cards in well under 100 MB.
+  EXPECT_LT(html.size(), 8000u);
   EXPECT_THAT(html, HasSubstr("+6.7 ms"));
+  // Where to go in Praat: the onset's and the point's times in the recording.
+  EXPECT_THAT(html, HasSubstr("<span class=\"times\">onset 0.156735 s, point 0.29 s</span>"));
   // The vowel is loud there: the picture is not blank.
   EXPECT_GT(*std::max_element(picture.levels.begin(), picture.levels.end()), 250);
 }
@@ -195,6 +290,84 @@ TEST(ReportCard, AnErrorRowHasItsMessageAndNoPicture) {
   EXPECT_THAT(html, HasSubstr("class=\"card error\""));
   EXPECT_THAT(html, HasSubstr("<p class=\"message\">" + row.message + "</p>"));
   EXPECT_THAT(html, Not(HasSubstr("<canvas")));
+  // The point is still there to go to, as the table wrote it.
+  EXPECT_THAT(html, HasSubstr("<span class=\"times\">point 0.29 s</span>"));
+}
+
+TEST(ReportCard, AWholeFileErrorRowHasNoTimes) {
+  corpus::VowelRow row;
+  row.wav = "a.wav";
+  row.tier = "phones";
+  row.status = corpus::RowStatus::Error;
+  row.message = "no tier named phones";
+  const std::string html = reportCard(row, std::nullopt, false, nullptr);
+  EXPECT_THAT(html, Not(HasSubstr("class=\"times\"")));
+  EXPECT_THAT(html, HasSubstr(row.message));
+}
+
+// A point from a CSV is shown as the CSV wrote it, as the table does.
+TEST(ReportCard, APointFromACsvIsShownAsWritten) {
+  corpus::VowelRow row = measuredRow();
+  row.start.reset();
+  row.point = 0.29;
+  row.pointText = "0.2900";
+  const MeasuredStart start{0.156735, 0.156735};
+  const std::string html = reportCard(row, start, false, nullptr);
+  EXPECT_THAT(html, HasSubstr("onset 0.156735 s, point 0.2900 s"));
+  EXPECT_EQ(cardAttributes(html).at("data-point"), "0.2900");
+}
+
+struct DoubtCase {
+  const char* name;
+  std::vector<CardDoubt> doubts;
+  std::size_t limit;
+  std::vector<std::size_t> kept;
+};
+
+class MostDoubtful : public ::testing::TestWithParam<DoubtCase> {};
+
+TEST_P(MostDoubtful, KeepsErrorsThenTheFarthestInTheirOrder) {
+  EXPECT_EQ(mostDoubtful(GetParam().doubts, GetParam().limit), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, MostDoubtful,
+    ::testing::Values(
+        DoubtCase{"all_when_fewer", {{1, 0.01}, {0, 0}}, 5, {0, 1}},
+        DoubtCase{"errors_first", {{1, 0.09}, {0, 0}, {1, 0.02}, {0, 0}}, 2, {1, 3}},
+        DoubtCase{"farthest_next", {{2, 0}, {1, 0.01}, {1, 0.05}, {0, 0}, {1, 0.03}}, 3, {2, 3, 4}},
+        DoubtCase{"no_interval_last", {{2, 0}, {1, 0.001}, {2, 0}}, 2, {0, 1}},
+        DoubtCase{"ties_keep_the_earlier", {{1, 0.02}, {1, 0.02}, {1, 0.02}}, 2, {0, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CardDoubt, RanksARowsCard) {
+  corpus::VowelRow row = measuredRow();
+  EXPECT_EQ(cardDoubt(row, MeasuredStart{0.17, 0.17}).rank, 1);
+  EXPECT_NEAR(cardDoubt(row, MeasuredStart{0.17, 0.17}).distance, 0.02, 1e-12);
+  EXPECT_NEAR(cardDoubt(row, MeasuredStart{0.13, 0.13}).distance, 0.02, 1e-12);
+  EXPECT_EQ(cardDoubt(row, std::nullopt).rank, 0);
+  row.start.reset();
+  EXPECT_EQ(cardDoubt(row, MeasuredStart{0.17, 0.17}).rank, 2);
+  row.status = corpus::RowStatus::Error;
+  EXPECT_EQ(cardDoubt(row, std::nullopt).rank, 0);
+}
+
+// The cards of a run come apart whole, whatever their labels hold.
+TEST(SplitCards, GivesEachCardWhole) {
+  corpus::VowelRow odd = measuredRow();
+  odd.label = "<div class=\"card\">";
+  odd.status = corpus::RowStatus::Error;
+  odd.message = "a\nb";
+  const std::vector<std::string> cards = {
+      reportCard(measuredRow(), MeasuredStart{0.16, 0.16}, false, nullptr),
+      reportCard(odd, std::nullopt, false, nullptr),
+      reportCard(measuredRow(), std::nullopt, false, nullptr)};
+  std::string all;
+  for (const std::string& card : cards) all += card;
+  const std::vector<std::string_view> pieces = splitCards(all);
+  ASSERT_EQ(pieces.size(), cards.size());
+  for (std::size_t i = 0; i < cards.size(); ++i) EXPECT_EQ(pieces[i], cards[i]);
+  EXPECT_THAT(splitCards(""), ::testing::IsEmpty());
 }
 
 struct OddText {
