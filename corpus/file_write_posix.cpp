@@ -21,10 +21,28 @@ namespace {
                     std::strerror(error));
 }
 
+// Where a write to `path` lands: the file a symbolic link names (through
+// any chain of them), so that the link stays a link.
+std::filesystem::path finalTarget(const std::string& path) {
+  std::filesystem::path target = pathFromUtf8(path);
+  std::error_code error;
+  for (int hop = 0; hop < 40 && std::filesystem::is_symlink(target, error); ++hop) {
+    const std::filesystem::path next = std::filesystem::read_symlink(target, error);
+    if (error) break;
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  return target;
+}
+
 }  // namespace
 
 void writeFileAtomically(const std::string& path, std::string_view bytes) {
-  const std::filesystem::path target = pathFromUtf8(path);
+  const std::filesystem::path target = finalTarget(path);
+  // Renaming onto a named pipe, a device or a folder would replace it.
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(target, error);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    throw CorpusError(escapeControlCharacters(path) + ": cannot write: it is not a regular file");
   std::random_device entropy;
   std::string temporary;
   int fd = -1;

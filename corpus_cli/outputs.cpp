@@ -43,11 +43,20 @@ ReportPage::ReportPage(std::string path, const Analysis& analysis, std::size_t l
     : path_(std::move(path)), analysis_(analysis), limit_(limit), page_(reportPageHead()) {}
 
 void ReportPage::prepare() {
-  const std::filesystem::path folder = corpus::pathFromUtf8(path_).parent_path();
+  const auto refuse = [&](const std::string& why) {
+    return Refused{"cannot write the report to " + path_ + ": " + why, 1};
+  };
+  if (path_.empty()) throw Refused{"--report needs a file name", 2};
+  const std::filesystem::path page = corpus::pathFromUtf8(path_);
+  const std::filesystem::path folder = page.parent_path();
   std::error_code error;
   if (!folder.empty() && !std::filesystem::is_directory(folder, error))
-    throw Refused{
-        "cannot write the report to " + path_ + ": no folder " + corpus::utf8FromPath(folder), 1};
+    throw refuse("no folder " + corpus::utf8FromPath(folder));
+  // Through a link, what it names.
+  const std::filesystem::file_status status = std::filesystem::status(page, error);
+  if (std::filesystem::is_directory(status)) throw refuse("it is a folder");
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    throw refuse("it is not a regular file");
 }
 
 void ReportPage::take(RecordingResult& result) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -757,9 +758,9 @@ TEST(CorpusReport, AnInterruptedRunLeavesNone) {
 TEST(CorpusReport, OneThatCannotBeWrittenFailsTheRunButNotTheRows) {
   Corpus corpus;
   corpus.addExample("a.wav");
-  // A folder where the page should go: found only when it is written.
-  const fs::path page = corpus.out() / "report.html";
-  fs::create_directories(page / "inside");
+  // A folder where no file can be made, even by root: found only when the
+  // page is written.
+  const fs::path page = fs::path("/proc") / "report.html";
   const ProcessRun run = runCorpus({"--report", page.string(), corpus.root().string()});
   EXPECT_EQ(run.status, 1);
   const std::vector<Row> table = rows(run.out);
@@ -767,11 +768,39 @@ TEST(CorpusReport, OneThatCannotBeWrittenFailsTheRunButNotTheRows) {
   for (const Row& row : table) EXPECT_EQ(row["status"], "ok");
   EXPECT_THAT(run.err, HasSubstr(page.string()));
   EXPECT_THAT(run.err, HasSubstr("6 of 6 vowels measured, in 1 recording; the report not written"));
-  EXPECT_EQ(namesIn(corpus.out()), (std::vector<std::string>{"corpus", "report.html"}));
-  EXPECT_THAT(namesIn(page), (std::vector<std::string>{"inside"}));
+  EXPECT_EQ(namesIn(corpus.out()), (std::vector<std::string>{"corpus"}));
 }
 
 // A folder that is not there is told before any work.
+// A report path that names a folder, a named pipe or a device is refused
+// before any work, and left as it was; a link is written through, and stays
+// a link.
+TEST(CorpusReport, APathThatIsNoFileIsRefusedFirstAndALinkWrittenThrough) {
+  Corpus corpus;
+  corpus.addExample("a.wav");
+  const fs::path pipe = corpus.out() / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path folder = corpus.out() / "folder";
+  fs::create_directories(folder);
+  for (const auto& [path, why] : {std::pair{pipe, std::string("it is not a regular file")},
+                                  std::pair{folder, std::string("it is a folder")}}) {
+    const ProcessRun run = runCorpus({"--report", path.string(), corpus.root().string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "vowelstart-corpus: cannot write the report to " + path.string() + ": " + why + "\n");
+  }
+  EXPECT_TRUE(fs::is_fifo(pipe));
+
+  const fs::path page = corpus.out() / "page.html";
+  const fs::path link = corpus.out() / "link.html";
+  writeFile(page, "old");
+  fs::create_symlink(page.filename(), link);
+  EXPECT_EQ(runCorpus({"--report", link.string(), corpus.root().string()}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_THAT(readFile(page), HasSubstr("<html"));
+}
+
 TEST(CorpusReport, OneInAFolderThatIsNotThereIsRefusedFirst) {
   Corpus corpus;
   corpus.addExample("a.wav");
