@@ -38,20 +38,8 @@ std::string joinTables(const std::vector<std::string>& paths) {
 }
 
 std::optional<std::string> writeJoinedTable(const CorpusOptions& options, bool outputWasClosed) {
-  std::string joined;
-  try {
-    joined = joinTables(options.paths);
-  } catch (const corpus::CorpusError& error) {
-    throw Refused{error.what(), 1};
-  }
-  if (options.output) {
-    if (auto overwrite = corpus::findOverwrite(options.paths, {*options.output}))
-      throw Refused{*overwrite, 2};
-  }
-  TableWriter table(options.output, outputWasClosed);
-  table.open();
-  table.append(joined);
-  return table.finish(true);
+  return writeTableOf(options.paths, options.output, outputWasClosed,
+                      [&] { return joinTables(options.paths); });
 }
 
 }  // namespace vowelstart

@@ -91,21 +91,8 @@ std::string markTable(const std::string& tablePath, const std::string& marksPath
 }
 
 std::optional<std::string> writeMarkedTable(const CorpusOptions& options, bool outputWasClosed) {
-  std::string marked;
-  try {
-    marked = markTable(options.paths[0], *options.marks, options.drop);
-  } catch (const corpus::CorpusError& error) {
-    throw Refused{error.what(), 1};
-  }
-  if (options.output) {
-    if (auto overwrite =
-            corpus::findOverwrite({options.paths[0], *options.marks}, {*options.output}))
-      throw Refused{*overwrite, 2};
-  }
-  TableWriter table(options.output, outputWasClosed);
-  table.open();
-  table.append(marked);
-  return table.finish(true);
+  return writeTableOf({options.paths[0], *options.marks}, options.output, outputWasClosed,
+                      [&] { return markTable(options.paths[0], *options.marks, options.drop); });
 }
 
 }  // namespace vowelstart

@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "corpus/csv.h"
+#include "corpus/discover.h"
+#include "corpus/error.h"
 #include "corpus/number.h"
 #include "corpus/text.h"
 #include "corpus_cli/refused.h"
@@ -108,6 +110,25 @@ std::optional<std::string> TableWriter::finish(bool /*whole*/) {
   }
   if (error_ == 0) return std::nullopt;
   return "cannot write the table to " + name_ + ": " + std::strerror(error_);
+}
+
+std::optional<std::string> writeTableOf(const std::vector<std::string>& inputs,
+                                        const std::optional<std::string>& output,
+                                        bool outputWasClosed,
+                                        const std::function<std::string()>& make) {
+  std::string text;
+  try {
+    text = make();
+  } catch (const corpus::CorpusError& error) {
+    throw Refused{error.what(), 1};
+  }
+  if (output) {
+    if (auto overwrite = corpus::findOverwrite(inputs, {*output})) throw Refused{*overwrite, 2};
+  }
+  TableWriter table(output, outputWasClosed);
+  table.open();
+  table.append(text);
+  return table.finish(true);
 }
 
 }  // namespace vowelstart

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,5 +57,14 @@ class TableWriter : public RunOutput {
   int error_ = 0;
   std::uintmax_t resumeBytes_ = 0;
 };
+
+// A table made of other files (--join, --marks), written as a run writes its
+// table: `make` gives its text (a corpus::CorpusError it throws becomes a
+// refusal), refused when `output` would write over one of `inputs`. The line
+// of a failed write.
+std::optional<std::string> writeTableOf(const std::vector<std::string>& inputs,
+                                        const std::optional<std::string>& output,
+                                        bool outputWasClosed,
+                                        const std::function<std::string()>& make);
 
 }  // namespace vowelstart
