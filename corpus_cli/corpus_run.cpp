@@ -55,8 +55,7 @@ int writeTableOfTables(const CorpusOptions& options, bool outputWasClosed) {
                                                  ? writeJoinedTable(options, outputWasClosed)
                                                  : writeMarkedTable(options, outputWasClosed);
   if (!failure) return 0;
-  std::fprintf(stderr, "%s: %s
-", kProgramName, escapeControlCharacters(*failure).c_str());
+  std::fprintf(stderr, "%s: %s\n", kProgramName, escapeControlCharacters(*failure).c_str());
   return 1;
 }
 
