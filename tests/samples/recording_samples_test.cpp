@@ -204,7 +204,7 @@ TEST(PointSamples, HoldThePictureOfAStartTheRefinementMoved) {
     const ReportPicture once = reportPicture(samples, firstSec);
     const ReportPicture own = reportPicture(path, firstSec);
     EXPECT_EQ(once.levels, own.levels) << foundSec;
-    EXPECT_EQ(once.audio, own.audio) << foundSec;
+    EXPECT_EQ(once.sound, own.sound) << foundSec;
   }
   EXPECT_LT(earliest, 0.52);  // moved to the vowel's onset
 }
