@@ -478,7 +478,7 @@ TEST_P(MeasuredPictures, AreThoseOfReadsOfTheirOwn) {
     const ReportPicture own = reportPicture(path, firstSec);
     const ReportPicture merged = reportPicture(samples, firstSec);
     EXPECT_EQ(merged.levels, own.levels) << point;
-    EXPECT_EQ(merged.audio, own.audio) << point;
+    EXPECT_EQ(merged.sound, own.sound) << point;
 
     corpus::RecordingRows single = pending;
     single.rows = {pending.rows[i]};
@@ -488,7 +488,7 @@ TEST_P(MeasuredPictures, AreThoseOfReadsOfTheirOwn) {
     EXPECT_EQ(single.rows[0].onset, plain.rows[i].onset) << point;
     const ReportPicture alone = reportPicture(singleSamples, firstSec);
     EXPECT_EQ(alone.levels, own.levels) << point;
-    EXPECT_EQ(alone.audio, own.audio) << point;
+    EXPECT_EQ(alone.sound, own.sound) << point;
   }
   if (setting.refine) {
     EXPECT_GT(moved, 0u);  // refined pictures were among them
