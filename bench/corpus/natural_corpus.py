@@ -50,7 +50,11 @@ build_ms (how long after the onset the intensity comes within 10 dB of the
 vowel's peak) and pre_db (the intensity over the 40 ms before the onset,
 below the peak). The same packages give the same files on every run.
 
-Usage: natural_corpus.py [--source klettres|fillets|all] [-j N] [--praat PATH] OUTDIR
+--drops-only moves the vowels natural_drops.csv lists out of OUTDIR's CSVs
+into dropped.csv without measuring again (after a look at the pictures).
+
+Usage: natural_corpus.py [--source klettres|fillets|all] [-j N] [--praat PATH] [--drops-only]
+                         OUTDIR
 """
 
 import argparse
@@ -151,6 +155,11 @@ MALAYALAM = {
     "t": "voiceless stop", "v": "glide", "w": "glide", "y": "glide",
 }
 VOWEL_LETTERS = set("aeiouyáéíóúýäöüőűåæøěůâàèêëîïôûœ")
+
+
+COLUMNS = ["wav", "point", "onset", "language", "kind", "text", "context", "truth", "source",
+           "stretch", "pulse_onset", "rise_onset", "guard_ms", "build_ms", "pre_db"]
+DROPPED_COLUMNS = ["wav", "point", "language", "kind", "text", "reason"]
 
 
 class CorpusError(Exception):
@@ -300,7 +309,6 @@ def load_drops():
 def make(source_name, items, outdir, praat, jobs):
     """Converts and measures one source's items; writes its CSV; returns the drops."""
     folder = outdir / source_name
-    drops_by_eye = load_drops()
     mode = "all" if source_name == "fillets" else "longest"
 
     def one(item):
@@ -332,23 +340,47 @@ def make(source_name, items, outdir, praat, jobs):
         for stretch, context in candidates:
             fields, reason = truth_row(stretch, context)
             point = f"{stretch['centre']:.6f}"
-            key = f"{source_name}/{relative}"
-            by_eye = drops_by_eye.get((key, point)) or drops_by_eye.get((key, ""))
-            if reason is None and by_eye:
-                reason = f"by eye: {by_eye}"
             if reason is not None:
                 dropped.append({**base, "point": point, "reason": reason})
             else:
                 rows.append({**base, **fields})
-    columns = ["wav", "point", "onset", "language", "kind", "text", "context", "truth", "source",
-               "stretch", "pulse_onset", "rise_onset", "guard_ms", "build_ms", "pre_db"]
-    with open(folder / f"{source_name}.csv", "w", newline="", encoding="utf-8") as file:
-        writer = csv.DictWriter(file, columns, extrasaction="ignore")
-        writer.writeheader()
-        writer.writerows(sorted(rows, key=lambda row: (row["wav"], float(row["point"]))))
+    write_csv(folder / f"{source_name}.csv", COLUMNS, rows)
     for row in dropped:
         row["wav"] = f"{source_name}/{row['wav']}"
     return rows, dropped
+
+
+def write_csv(path, columns, rows):
+    with open(path, "w", newline="", encoding="utf-8") as file:
+        writer = csv.DictWriter(file, columns, extrasaction="ignore")
+        writer.writeheader()
+        writer.writerows(rows)
+
+
+def apply_drops(outdir, sources):
+    """Moves the vowels listed in natural_drops.csv from the sources' CSVs to
+    dropped.csv, with the reason seen; returns how many moved."""
+    drops = load_drops()
+    listed = outdir / "dropped.csv"
+    with open(listed, newline="", encoding="utf-8") as file:
+        dropped = list(csv.DictReader(file))
+    moved = 0
+    for name in sources:
+        path = outdir / name / f"{name}.csv"
+        with open(path, newline="", encoding="utf-8") as file:
+            rows = list(csv.DictReader(file))
+        kept = []
+        for row in rows:
+            key = f"{name}/{row['wav']}"
+            reason = drops.get((key, row["point"])) or drops.get((key, ""))
+            if reason:
+                dropped.append({**row, "wav": key, "reason": f"by eye: {reason}"})
+                moved += 1
+            else:
+                kept.append(row)
+        write_csv(path, COLUMNS, kept)
+    write_csv(listed, DROPPED_COLUMNS, dropped)
+    return moved
 
 
 def main(argv):
@@ -356,13 +388,19 @@ def main(argv):
     parser.add_argument("--source", choices=("klettres", "fillets", "all"), default="all")
     parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--praat", default="praat")
+    parser.add_argument("--drops-only", action="store_true",
+                        help="only move natural_drops.csv's vowels out of OUTDIR's CSVs")
     parser.add_argument("outdir", type=Path)
     arguments = parser.parse_args(argv)
     praat = shutil.which(arguments.praat)
+    sources = ("klettres", "fillets") if arguments.source == "all" else (arguments.source,)
+    if arguments.drops_only:
+        moved = apply_drops(arguments.outdir, sources)
+        print(f"natural_corpus: {moved} vowels dropped by eye", file=sys.stderr)
+        return 0
     try:
         if not praat or not shutil.which("sox"):
             raise CorpusError("needs praat and sox on PATH")
-        sources = ("klettres", "fillets") if arguments.source == "all" else (arguments.source,)
         all_dropped = []
         for name in sources:
             items = klettres_items() if name == "klettres" else fillets_items()
@@ -373,11 +411,9 @@ def main(argv):
     except CorpusError as error:
         print(f"natural_corpus: {error}", file=sys.stderr)
         return 1
-    with open(arguments.outdir / "dropped.csv", "w", newline="", encoding="utf-8") as file:
-        writer = csv.DictWriter(file, ["wav", "point", "language", "kind", "text", "reason"],
-                                extrasaction="ignore")
-        writer.writeheader()
-        writer.writerows(all_dropped)
+    write_csv(arguments.outdir / "dropped.csv", DROPPED_COLUMNS, all_dropped)
+    moved = apply_drops(arguments.outdir, sources)
+    print(f"natural_corpus: {moved} vowels dropped by eye", file=sys.stderr)
     return 0
 
 

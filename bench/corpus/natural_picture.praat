@@ -6,8 +6,8 @@
 #   praat --no-pref-files --run natural_picture.praat WAV FROM TO TRUTH OTHER STRETCH POINT TITLE PNG
 form Picture of a vowel onset
     sentence Wav_file
-    real From 0
-    real To 0.3
+    real Left_time 0
+    real Right_time 0.3
     real Truth 0.1
     real Other 0.1
     real Stretch 0.1
@@ -24,7 +24,7 @@ if channels > 1
     sound = mono
 endif
 selectObject: sound
-part = Extract part: from, to, "rectangular", 1, "yes"
+part = Extract part: left_time, right_time, "rectangular", 1, "yes"
 selectObject: sound
 pulses = To PointProcess (periodic, cc): 75, 600
 selectObject: part
@@ -34,33 +34,38 @@ Erase all
 Font size: 9
 Select outer viewport: 0, 7, 0, 2.2
 selectObject: part
-Draw: from, to, 0, 0, "yes", "Curve"
-Text top: "no", title$
+low = Get minimum: 0, 0, "none"
+high = Get maximum: 0, 0, "none"
+Colour: "Silver"
 selectObject: pulses
-Draw: from, to, "no"
-@lines
+Draw: left_time, right_time, "no"
+Colour: "Black"
+selectObject: part
+Draw: left_time, right_time, low, high, "yes", "Curve"
+Text top: "no", title$
+@lines: low, high
 Select outer viewport: 0, 7, 2.0, 4.2
 selectObject: spectrogram
-Paint: from, to, 0, 5000, 100, "yes", 50, 6, 0, "yes"
-@lines
+Paint: left_time, right_time, 0, 5000, 100, "yes", 50, 6, 0, "yes"
+@lines: 0, 5000
 Select outer viewport: 0, 7, 0, 4.2
 Save as 300-dpi PNG file: png_file$
 
-procedure lines
-    Line width: 1.5
+procedure lines: .low, .high
+    Line width: 2
     Colour: "Green"
-    @mark: stretch
+    @mark: stretch, .low, .high
     Colour: "Blue"
-    @mark: other
+    @mark: other, .low, .high
     Colour: "Red"
-    @mark: truth
+    @mark: truth, .low, .high
     Colour: "Black"
-    @mark: point
+    @mark: point, .low, .high
     Line width: 1
 endproc
 
-procedure mark: .t
-    if .t >= from and .t <= to
-        One mark bottom: .t, "no", "yes", "yes", ""
+procedure mark: .t, .low, .high
+    if .t >= left_time and .t <= right_time
+        Draw line: .t, .low, .t, .high
     endif
 endproc
