@@ -33,8 +33,8 @@ language's corpus of bench/corpus/make_corpus.py (making those missing in
 DIR; --held-out for the held-out languages only) and prints all their tables.
 
 --natural DIR measures the corpora of people's voices that
-bench/corpus/natural_corpus.py makes (klettres and fillets, made in DIR
-where missing) with the defaults, -l 1024, -r -l 1024 and --recommended and
+bench/corpus/natural_corpus.py makes (klettres, made in DIR where
+missing) with the defaults, -l 1024, -r -l 1024 and --recommended and
 the three Praat peers, against the truth measured from the signal (the
 column onset; truth says whether it is the first glottal pulse, where the
 signal defines the onset, or the rougher intensity rise after a voiced
@@ -99,7 +99,10 @@ MAKER = ROOT / "bench" / "corpus" / "make_corpus.py"
 # --natural: the corpora of people's voices natural_corpus.py makes, the
 # settings measured on them beside the Praat peers, and their table's columns.
 NATURAL_MAKER = ROOT / "bench" / "corpus" / "natural_corpus.py"
-NATURAL_CORPORA = ("klettres", "fillets")
+# fillets-ng's dialogue is left out: its sentences' voicing runs on through
+# most gaps the pitch track leaves, and several voices are processed, so the
+# signal gives no onset there (docs/accuracy.md, "Natural speech").
+NATURAL_CORPORA = ("klettres",)
 NATURAL_SETTINGS = ("", "-l 1024", "-r -l 1024", "--recommended")
 NATURAL_COLUMNS = ["setting", "n", "MAE ms", "median ms", "p90 ms", "within 10 ms",
                    "within 20 ms", "over 50 ms", "after the point", "bias ms", "failed"]
@@ -543,7 +546,9 @@ def find_natural(folder, praat):
     wanted = [folder / name / f"{name}.csv" for name in NATURAL_CORPORA]
     if not all(path.exists() for path in wanted):
         print(f"accuracy: making the natural corpora in {folder}", file=sys.stderr)
-        made = subprocess.run([sys.executable, str(NATURAL_MAKER), "--praat", praat, str(folder)],
+        made = subprocess.run([sys.executable, str(NATURAL_MAKER), "--praat", praat,
+                               *(argument for name in NATURAL_CORPORA
+                                 for argument in ("--source", name)), str(folder)],
                               check=False, capture_output=True, text=True)
         if made.returncode != 0:
             raise UsageError(f"{folder}: natural_corpus.py failed: {made.stderr.strip()}")

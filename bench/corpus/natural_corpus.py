@@ -13,7 +13,7 @@ Two sources of people's voices, installed with
   method chosen on these and are never made here. A syllable's or letter's
   name says the sound before its vowel (initial_context).
 - fillets: fillets-ng-data's spoken dialogue (sentences by actors; Ogg Vorbis
-  at 22.05 kHz) in cs, nl and en, a fixed every n-th file of each (about 40).
+  at 22.05 kHz) in cs, nl and en, a fixed every n-th file of each (about 20).
   There is no phone label: a vowel is taken only where the signal shows a
   pause or a voiceless stretch before it (sentence_vowels), and its context
   says which ("pause" or "voiceless").
@@ -77,7 +77,7 @@ FILLETS = Path("/usr/share/games/fillets-ng/sound")
 KLETTRES_SYLLABLES = ("cs", "da", "de", "en", "en_GB", "fr", "he", "hu", "nl", "nds", "ml")
 KLETTRES_LETTERS = ("nb", "ar")
 ML_EVERY = 3  # every third of Malayalam's 465 syllables, so that it does not swamp the rest
-FILLETS_LANGUAGES = {"cs": 45, "nl": 38, "en": 5}  # every n-th dialogue file by path
+FILLETS_LANGUAGES = {"cs": 90, "nl": 76, "en": 10}  # every n-th dialogue file by path
 
 # Sounds before a vowel where the signal defines its onset; the others are voiced.
 # "voiceless" is a sentence's unnamed voiceless sound, seen in the signal.
@@ -87,6 +87,7 @@ VOICED_CONTEXTS = ("voiced stop", "voiced fricative", "voiced affricate", "nasal
 SENTENCE_SECONDS = (0.06, 0.30)  # a stretch this long is taken as one vowel
 SENTENCE_GAP = 0.06  # unvoiced before a sentence's vowel, at least
 PAUSE_DB = 30  # the 40 ms before the onset this far below the peak: a pause
+BATCH = 16  # recordings per run of Praat
 
 # Classes of the sound before the first vowel, by the spelling's first letters
 # (longest match first); "" for a vowel, None where the spelling does not say.
@@ -233,18 +234,34 @@ def convert(source, wav):
 
 def measure(praat, mode, wav):
     """natural_truth.praat's stretches of a WAV file, as dicts of floats."""
-    ran = subprocess.run([praat, "--no-pref-files", "--run", str(TRUTH_SCRIPT), mode,
-                          str(wav.absolute())], capture_output=True, text=True, check=False)
+    return measure_batch(praat, mode, [wav], wav.parent)[0]
+
+
+def measure_batch(praat, mode, wavs, folder):
+    """natural_truth.praat's stretches of each WAV file, in one run of Praat
+    (its start-up costs more than a short recording's measurement)."""
+    listing = folder / f".truth-{os.getpid()}-{id(wavs)}.txt"
+    listing.write_text("".join(f"{wav.absolute()}\n" for wav in wavs), encoding="utf-8")
+    try:
+        ran = subprocess.run([praat, "--no-pref-files", "--run", str(TRUTH_SCRIPT), mode,
+                              str(listing.absolute())], capture_output=True, text=True,
+                             check=False)
+    finally:
+        listing.unlink()
     if ran.returncode != 0:
-        raise CorpusError(f"{wav}: natural_truth.praat failed: {ran.stderr.strip()}")
+        raise CorpusError(f"{wavs[0]}...: natural_truth.praat failed: {ran.stderr.strip()}")
     names = ("start", "end", "centre", "onset", "unguarded", "rise", "peak_db", "pre_db",
              "build_ms", "clipped")
-    stretches = []
+    found = {}
+    current = None
     for line in ran.stdout.splitlines():
+        if line.startswith("# "):
+            current = found.setdefault(line[2:], [])
+            continue
         fields = line.split("\t")
-        if len(fields) == len(names):
-            stretches.append({name: to_float(value) for name, value in zip(names, fields)})
-    return stretches
+        if current is not None and len(fields) == len(names):
+            current.append({name: to_float(value) for name, value in zip(names, fields)})
+    return [found.get(str(wav.absolute()), []) for wav in wavs]
 
 
 def to_float(text):
@@ -311,17 +328,27 @@ def make(source_name, items, outdir, praat, jobs):
     folder = outdir / source_name
     mode = "all" if source_name == "fillets" else "longest"
 
-    def one(item):
+    def place(item):
         language, kind, text, ogg = item
-        relative = Path(language) / (f"{ogg.parent.parent.name}-{ogg.stem}.wav"
-                                     if kind == "sentence" else f"{kind}-{ogg.stem}.wav")
-        wav = folder / relative
-        convert(ogg, wav)
-        return item, relative, measure(praat, mode, wav)
+        name = f"{ogg.parent.parent.name}-{ogg.stem}.wav" if kind == "sentence" else \
+            f"{kind}-{ogg.stem}.wav"
+        return Path(language) / name
 
+    missing = [item for item in items if not item[3].exists()]
+    items = [item for item in items if item[3].exists()]
     with ThreadPoolExecutor(max_workers=jobs) as pool:
-        measured = list(pool.map(one, items))
+        list(pool.map(lambda item: convert(item[3], folder / place(item)), items))
+    batches = [items[at:at + BATCH] for at in range(0, len(items), BATCH)]
+    with ThreadPoolExecutor(max_workers=jobs) as pool:
+        results = list(pool.map(lambda batch: measure_batch(
+            praat, mode, [folder / place(item) for item in batch], folder), batches))
+    measured = [(item, place(item), stretches) for batch, found in zip(batches, results)
+                for item, stretches in zip(batch, found)]
     rows, dropped = [], []
+    for language, kind, text, ogg in missing:
+        dropped.append({"wav": str(place((language, kind, text, ogg))), "language": language,
+                        "kind": kind, "text": text, "point": "",
+                        "reason": "named in sounds.xml, missing from the package"})
     for (language, kind, text, ogg), relative, stretches in measured:
         base = {"wav": str(relative), "language": language, "kind": kind, "text": text,
                 "source": str(ogg)}

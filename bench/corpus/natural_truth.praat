@@ -41,73 +41,93 @@ minRiseDb = 3
 preSeconds = 0.040
 buildDb = 10
 
-sound = Read from file: wav_file$
-# A stereo file's first channel, as the program reads it.
-channels = Get number of channels
-if channels > 1
-    mono = Extract one channel: 1
-    removeObject: sound
-    sound = mono
-endif
-selectObject: sound
-pitch = To Pitch (cc): 0.001, 75, 15, "no", 0.03, 0.45, 0.01, 0.35, 0.14, 600
-selectObject: sound
-pulses = To PointProcess (periodic, cc): 75, 600
-selectObject: sound
-intensity = To Intensity: 100, 0.001, "yes"
-
-# The voiced stretches of the pitch track.
-selectObject: pitch
-frames = Get number of frames
-stretches = 0
-inside = 0
-for frame to frames
-    hertz = Get value in frame: frame, "Hertz"
-    if hertz <> undefined and not inside
-        stretches += 1
-        first [stretches] = frame
-        inside = 1
-    elsif hertz = undefined and inside
-        last [stretches] = frame - 1
-        inside = 0
-    endif
-endfor
-if inside
-    last [stretches] = frames
-endif
-# In words and sentences the track drops a frame or two inside a vowel: with
-# mode all, stretches closer than the pulse run's gap count as one.
-if mode$ = "all"
-    merged = 0
-    for s to stretches
-        if merged > 0 and first [s] - last [merged] - 1 <= gapLimit / 0.001
-            last [merged] = last [s]
-        else
-            merged += 1
-            first [merged] = first [s]
-            last [merged] = last [s]
+# A list of recordings (a file whose name ends in .txt, one path a line) is
+# measured in one run, each recording's lines after a line "# PATH".
+if endsWith (wav_file$, ".txt")
+    list = Read Strings from raw text file: wav_file$
+    files = Get number of strings
+    for f to files
+        selectObject: list
+        path$ = Get string: f
+        if path$ <> ""
+            appendInfoLine: "# ", path$
+            @measureFile: path$
         endif
     endfor
-    stretches = merged
-endif
-
-if mode$ = "longest"
-    longest = 0
-    for s to stretches
-        if longest = 0
-            longest = s
-        elsif last [s] - first [s] > last [longest] - first [longest]
-            longest = s
-        endif
-    endfor
-    if longest > 0
-        @report: longest
-    endif
 else
-    for s to stretches
-        @report: s
-    endfor
+    @measureFile: wav_file$
 endif
+
+procedure measureFile: .path$
+    sound = Read from file: .path$
+    # A stereo file's first channel, as the program reads it.
+    channels = Get number of channels
+    if channels > 1
+        mono = Extract one channel: 1
+        removeObject: sound
+        sound = mono
+    endif
+    selectObject: sound
+    pitch = To Pitch (cc): 0.001, 75, 15, "no", 0.03, 0.45, 0.01, 0.35, 0.14, 600
+    selectObject: sound
+    pulses = To PointProcess (periodic, cc): 75, 600
+    selectObject: sound
+    intensity = To Intensity: 100, 0.001, "yes"
+
+    # The voiced stretches of the pitch track.
+    selectObject: pitch
+    frames = Get number of frames
+    stretches = 0
+    inside = 0
+    for frame to frames
+        hertz = Get value in frame: frame, "Hertz"
+        if hertz <> undefined and not inside
+            stretches += 1
+            first [stretches] = frame
+            inside = 1
+        elsif hertz = undefined and inside
+            last [stretches] = frame - 1
+            inside = 0
+        endif
+    endfor
+    if inside
+        last [stretches] = frames
+    endif
+    # In words and sentences the track drops a frame or two inside a vowel: with
+    # mode all, stretches closer than the pulse run's gap count as one.
+    if mode$ = "all"
+        merged = 0
+        for s to stretches
+            if merged > 0 and first [s] - last [merged] - 1 <= gapLimit / 0.001
+                last [merged] = last [s]
+            else
+                merged += 1
+                first [merged] = first [s]
+                last [merged] = last [s]
+            endif
+        endfor
+        stretches = merged
+    endif
+
+    if mode$ = "longest"
+        longest = 0
+        for s to stretches
+            if longest = 0
+                longest = s
+            elsif last [s] - first [s] > last [longest] - first [longest]
+                longest = s
+            endif
+        endfor
+        if longest > 0
+            @report: longest
+        endif
+    else
+        for s to stretches
+            @report: s
+        endfor
+    endif
+    removeObject: sound, pitch, pulses, intensity
+endproc
 
 procedure report: .s
     selectObject: pitch
