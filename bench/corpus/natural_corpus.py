@@ -37,7 +37,8 @@ through the consonant: there the onset is the steepest intensity rise of at
 least 3 dB from 25 ms into the stretch (truth "rise"), a rougher truth.
 
 Dropped, each with its reason in OUTDIR/dropped.csv: no voiced stretch or no
-pulse at the centre, a clipped vowel, no 3 dB rise after a voiced consonant,
+pulse at the centre, a clipped vowel (3 samples in a row at full scale; one
+is only a recording normalised to its peak), no 3 dB rise after a voiced consonant,
 a context the name does not tell, and the recordings listed in
 natural_drops.csv beside this script (checked by eye, with the reason).
 
@@ -58,12 +59,14 @@ Usage: natural_corpus.py [--source klettres|fillets|all] [-j N] [--praat PATH] [
 """
 
 import argparse
+import array
 import csv
 import os
 import re
 import shutil
 import subprocess
 import sys
+import wave
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
@@ -88,6 +91,7 @@ SENTENCE_SECONDS = (0.06, 0.30)  # a stretch this long is taken as one vowel
 SENTENCE_GAP = 0.06  # unvoiced before a sentence's vowel, at least
 PAUSE_DB = 30  # the 40 ms before the onset this far below the peak: a pause
 BATCH = 16  # recordings per run of Praat
+CLIP_RUN = 3  # samples in a row at full scale: a clipped vowel
 
 # Classes of the sound before the first vowel, by the spelling's first letters
 # (longest match first); "" for a vowel, None where the spelling does not say.
@@ -264,6 +268,26 @@ def measure_batch(praat, mode, wavs, folder):
     return [found.get(str(wav.absolute()), []) for wav in wavs]
 
 
+def flat_tops(wav, stretches):
+    """Marks each stretch holding CLIP_RUN samples in a row at full scale
+    ("flat_top"): a vowel clipped on recording. One sample at full scale is
+    only a recording normalised to its peak, as many of klettres' are."""
+    with wave.open(str(wav), "rb") as reader:
+        rate, width = reader.getframerate(), reader.getsampwidth()
+        channels = reader.getnchannels()
+        data = reader.readframes(reader.getnframes())
+    samples = array.array("h", data)[::channels] if width == 2 else array.array("h")
+    if sys.byteorder == "big":
+        samples.byteswap()
+    for stretch in stretches:
+        run = longest = 0
+        for value in samples[int(stretch["start"] * rate):int(stretch["end"] * rate) + 1]:
+            run = run + 1 if value >= 32767 or value <= -32768 else 0
+            longest = max(longest, run)
+        stretch["flat_top"] = longest >= CLIP_RUN
+    return stretches
+
+
 def to_float(text):
     """Praat's number, None for --undefined--."""
     try:
@@ -276,7 +300,7 @@ def truth_row(stretch, context):
     """(row fields, None) for a stretch whose truth holds, or (None, reason)."""
     if stretch["onset"] is None or stretch["onset"] < 0:
         return None, "no pulse at the vowel's centre"
-    if stretch["clipped"]:
+    if stretch.get("flat_top"):
         return None, "clipped vowel"
     truth = "pulse" if context in SIGNAL_CONTEXTS else "rise"
     rise = stretch["rise"] if stretch["rise"] is not None and stretch["rise"] >= 0 else None
@@ -342,8 +366,8 @@ def make(source_name, items, outdir, praat, jobs):
     with ThreadPoolExecutor(max_workers=jobs) as pool:
         results = list(pool.map(lambda batch: measure_batch(
             praat, mode, [folder / place(item) for item in batch], folder), batches))
-    measured = [(item, place(item), stretches) for batch, found in zip(batches, results)
-                for item, stretches in zip(batch, found)]
+    measured = [(item, place(item), flat_tops(folder / place(item), stretches))
+                for batch, found in zip(batches, results) for item, stretches in zip(batch, found)]
     rows, dropped = [], []
     for language, kind, text, ogg in missing:
         dropped.append({"wav": str(place((language, kind, text, ogg))), "language": language,

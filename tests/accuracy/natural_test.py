@@ -101,11 +101,11 @@ class ContextFromName(unittest.TestCase):
         self.assertFalse(used & {"es", "it", "pt_BR", "ru", "uk", "lt", "tn"})
 
 
-def stretch(start, end, pre_db, peak_db=80.0, onset=None, rise=-1.0, clipped=0.0):
+def stretch(start, end, pre_db, peak_db=80.0, onset=None, rise=-1.0, flat_top=False):
     onset = start if onset is None else onset
     return {"start": start, "end": end, "centre": (start + end) / 2, "onset": onset,
             "unguarded": onset, "rise": rise, "peak_db": peak_db, "pre_db": pre_db,
-            "build_ms": 0.0, "clipped": clipped}
+            "build_ms": 0.0, "clipped": 0.0, "flat_top": flat_top}
 
 
 class SentenceVowels(unittest.TestCase):
@@ -130,7 +130,7 @@ class TruthRows(unittest.TestCase):
         (stretch(0.1, 0.3, 40.0, rise=0.16), "nasal", ("rise", 0.16), None),
         (stretch(0.1, 0.3, 40.0), "nasal", None, "no rise"),
         (stretch(0.1, 0.3, 40.0, onset=-1.0), "pause", None, "no pulse"),
-        (stretch(0.1, 0.3, 40.0, clipped=1.0), "pause", None, "clipped"),
+        (stretch(0.1, 0.3, 40.0, flat_top=True), "pause", None, "clipped"),
         (stretch(0.1, 0.3, 40.0), "voiceless", ("pulse", 0.1), None),
     ]
 
@@ -162,7 +162,20 @@ class TruthFromTheSignal(unittest.TestCase):
         self.assertAlmostEqual(found["centre"], 0.39, delta=0.01)
         self.assertGreaterEqual(found["onset"], 0.24 - 0.002)
         self.assertLessEqual(found["onset"], 0.24 + 1 / 120 + 0.002)
-        self.assertEqual(found["clipped"], 0)
+
+    def test_a_flat_top_in_the_vowel_is_clipped_a_single_peak_is_not(self):
+        # Each case: where the full-scale samples lie, whether the vowel is clipped.
+        cases = [([0.25], False), ([0.25, 0.25 + 1 / RATE, 0.25 + 2 / RATE], True),
+                 ([0.05, 0.05 + 1 / RATE, 0.05 + 2 / RATE], False)]
+        for times, clipped in cases:
+            with self.subTest(times=times), tempfile.TemporaryDirectory() as folder:
+                samples = [0.0] * int(0.5 * RATE)
+                for time in times:
+                    samples[round(time * RATE)] = 32767.0
+                path = Path(folder) / "peak.wav"
+                write_wav(path, samples)
+                [marked] = CORPUS.flat_tops(path, [stretch(0.2, 0.4, 40.0)])
+                self.assertEqual(marked["flat_top"], clipped)
 
     def test_the_rise_finds_a_murmur_turning_into_a_vowel(self):
         # 100 ms of a murmur 20 dB down, then the vowel from 0.3 s, voiced throughout.
