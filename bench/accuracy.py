@@ -33,9 +33,9 @@ language's corpus of bench/corpus/make_corpus.py (making those missing in
 DIR; --held-out for the held-out languages only) and prints all their tables.
 
 --natural DIR measures the corpora of people's voices that
-bench/corpus/natural_corpus.py makes (klettres, made in DIR where
-missing) with the defaults, -l 1024, -r -l 1024 and --recommended and
-the three Praat peers, against the truth measured from the signal (the
+bench/corpus/natural_corpus.py makes (klettres, made in DIR where missing)
+with the defaults, -l 1024, -r -l 1024 and --recommended and the three
+Praat peers (or those --peer names), against the truth measured from the signal (the
 column onset; truth says whether it is the first glottal pulse, where the
 signal defines the onset, or the rougher intensity rise after a voiced
 sound): pooled, by corpus and language, and by the sound before the vowel,
@@ -573,7 +573,8 @@ def natural_tables(arguments):
     settings = [(label, program_command(program, chosen))
                 for label, chosen in settings_to_run((), False, [
                     each.split() for each in NATURAL_SETTINGS])]
-    peers = [(PEERS[name][1], peer_command(praat, PEERS[name][0])) for name in PEERS]
+    peers = [(PEERS[name][1], peer_command(praat, PEERS[name][0]))
+             for name in dict.fromkeys(arguments.peer or PEERS)]
     outcomes, messages = measure(settings + peers, recordings, arguments.jobs, natural_slice)
     for message in sorted(set(messages)):
         print(f"accuracy: {message}", file=sys.stderr)
