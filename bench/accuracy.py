@@ -537,7 +537,7 @@ def natural_wide(outcomes, labels, groups):
     for name, keep in groups:
         cells = [natural_figures(outcomes[label], keep) for label in labels]
         count = next((cell[0] for cell in cells if cell[0] != "0"), "0")
-        rows.append([name, count] + [f"{cell[1]} / {cell[5]}" if cell[1] else "" for cell in cells])
+        rows.append([name, count] + [f"{cell[1]} / {cell[4]}" if cell[1] else "" for cell in cells])
     return rows
 
 

@@ -26,7 +26,8 @@ table was printed, 1 on an unusable command line or CSV.
 
 Usage: stability.py [--program PATH] [--setting OPTIONS]... [--variant NAME]...
                     [--fail-above PERCENT] [-j N] [--seed S] [--keep DIR] CSV
-Without --setting it measures --recommended; --setting "" is the defaults.
+Without --setting it measures --recommended; --setting= is the defaults, and
+options that start with a dash go after an equals sign: --setting="-l 1024".
 """
 
 import argparse

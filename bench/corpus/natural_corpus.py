@@ -36,6 +36,10 @@ in bursts, frication and breath). After voiced consonants the pulses run
 through the consonant: there the onset is the steepest intensity rise of at
 least 3 dB from 25 ms into the stretch (truth "rise"), a rougher truth.
 
+Measured on the 499 development recordings, 302 vowels kept their truth
+(docs/accuracy.md, "Natural speech"); fillets' truths proved wrong on the
+pictures, so bench/accuracy.py leaves that corpus out.
+
 Dropped, each with its reason in OUTDIR/dropped.csv: no voiced stretch or no
 pulse at the centre, a clipped vowel (3 samples in a row at full scale; one
 is only a recording normalised to its peak), no 3 dB rise after a voiced consonant,
@@ -46,9 +50,9 @@ OUTDIR gets klettres/ and fillets/ with the WAV files and one CSV each
 (klettres.csv, fillets.csv) with the columns wav, point (the centre), onset
 (the truth), language, kind (syllable, letter or sentence), text, context
 (the class of the sound before the vowel), truth (pulse or rise), source,
-stretch (the pitch track's stretch start), pulse_onset, rise_onset, guard_ms (how far the guard moved the onset),
-build_ms (how long after the onset the intensity comes within 10 dB of the
-vowel's peak) and pre_db (the intensity over the 40 ms before the onset,
+stretch (the pitch track's stretch start), pulse_onset, rise_onset,
+guard_ms (how far the guard moved the onset), build_ms (how long after the
+onset the intensity comes within 10 dB of the vowel's peak) and pre_db (the intensity over the 40 ms before the onset,
 below the peak). The same packages give the same files on every run.
 
 --drops-only moves the vowels natural_drops.csv lists out of OUTDIR's CSVs

@@ -202,6 +202,10 @@ class NaturalFigures(unittest.TestCase):
         rise = ACCURACY.natural_figures(outcome, lambda group: group[3] == "rise")
         self.assertEqual(rise[0], "1")
         self.assertEqual(rise[7], "1")
+        # The wide table: per group, n and each setting's mean error / share within 10 ms.
+        wide = ACCURACY.natural_wide({"s": outcome}, ["s"], [
+            ("pulse", lambda group: group[3] == "pulse"), ("da", lambda group: group[1] == "da")])
+        self.assertEqual(wide, [["pulse", "3", "44.7 / 33%"], ["da", "1", "30.0 / 0%"]])
 
 
 class Stability(unittest.TestCase):
