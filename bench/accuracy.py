@@ -32,10 +32,21 @@ and the labels' median offset from the rise. --languages DIR measures every
 language's corpus of bench/corpus/make_corpus.py (making those missing in
 DIR; --held-out for the held-out languages only) and prints all their tables.
 
+--natural DIR measures the corpora of people's voices that
+bench/corpus/natural_corpus.py makes (klettres, made in DIR where missing)
+with the defaults, -l 1024, -r -l 1024 and --recommended and the three
+Praat peers (or those --peer names), against the truth measured from the signal (the
+column onset; truth says whether it is the first glottal pulse, where the
+signal defines the onset, or the rougher intensity rise after a voiced
+sound): pooled, by corpus and language, and by the sound before the vowel,
+with the points over 50 ms off and the starts after the point. With
+--languages as well, the natural tables come first, in one run.
+
 Usage: accuracy.py [--program PATH] [--grid] [--setting OPTIONS] [--peer NAME] [--praat PATH]
                    [-j N] [--by COLUMN] [--only COLUMN=VALUES] [--truth label|rise]
                    CSV [-- options...]
-       accuracy.py --languages DIR [--held-out] [--program PATH] [--praat PATH] [-j N]
+       accuracy.py [--languages DIR [--held-out]] [--natural DIR] [--program PATH]
+                   [--praat PATH] [-j N]
 
 Without --program it runs the build's vowelstart (build/release, then
 build/ci), else the one on PATH; peers run the praat on PATH or --praat.
@@ -85,6 +96,16 @@ SIGNAL_CONTEXTS = {"pause", "voiceless stop", "voiceless fricative", "affricate"
 LANGUAGE_SETTINGS = ("", "-l 1024 -t 0.6", "-l 1024", "-r -l 1024", "-r -l 1024 -t 0.6",
                      "--recommended")
 MAKER = ROOT / "bench" / "corpus" / "make_corpus.py"
+# --natural: the corpora of people's voices natural_corpus.py makes, the
+# settings measured on them beside the Praat peers, and their table's columns.
+NATURAL_MAKER = ROOT / "bench" / "corpus" / "natural_corpus.py"
+# fillets-ng's dialogue is left out: its sentences' voicing runs on through
+# most gaps the pitch track leaves, and several voices are processed, so the
+# signal gives no onset there (docs/accuracy.md, "Natural speech").
+NATURAL_CORPORA = ("klettres",)
+NATURAL_SETTINGS = ("", "-l 1024", "-r -l 1024", "--recommended")
+NATURAL_COLUMNS = ["setting", "n", "MAE ms", "median ms", "p90 ms", "within 10 ms",
+                   "within 20 ms", "over 50 ms", "after the point", "bias ms", "failed"]
 # --languages' last table: per language, --recommended where the signal
 # defines the onset (n, mean error, within 10 ms) beside -r -l 1024 -t 0.6's
 # mean error and the best Praat peer
@@ -116,10 +137,12 @@ class Outcome:
     errors: dict = field(default_factory=dict)
     failed: dict = field(default_factory=dict)
     offsets: dict = field(default_factory=dict)
+    after: dict = field(default_factory=dict)
 
-    def add(self, group, error, offset=0.0):
+    def add(self, group, error, offset=0.0, after_point=False):
         self.errors.setdefault(group, []).append(error)
         self.offsets.setdefault(group, []).append(offset)
+        self.after[group] = self.after.get(group, 0) + int(after_point)
 
     def fail(self, group):
         self.failed[group] = self.failed.get(group, 0) + 1
@@ -257,7 +280,10 @@ def run_recording(command, wav, labels):
 
 
 def group_of(label, by):
-    """The group a point counts in: the value of the --by column, if any."""
+    """The group a point counts in: the value of the --by column, if any, or
+    what a function of the label gives."""
+    if callable(by):
+        return by(label)
     return None if by is None else (label.row.get(by) or "").strip()
 
 
@@ -279,8 +305,9 @@ def measure(settings, recordings, jobs, by):
                 if starts is None:
                     outcomes[label].fail(group_of(point, by))
                 else:
+                    # A start after the point lies past the vowel's centre: never right.
                     outcomes[label].add(group_of(point, by), starts[index] - point.onset,
-                                        point.offset)
+                                        point.offset, starts[index] > float(point.point) + 1e-6)
             remaining[label] -= 1
             if remaining[label] == 0 and len(settings) > 1:
                 done = sum(1 for left in remaining.values() if left == 0)
@@ -363,8 +390,8 @@ def parse_command_line(argv):
         description=__doc__.split("\n", 1)[0],
         usage="%(prog)s [--program PATH] [--grid] [--setting OPTIONS] [--peer NAME] "
               "[--praat PATH] [-j N] [--by COLUMN] [--only COLUMN=VALUES] [--truth label|rise] "
-              "CSV [-- options...]\n       %(prog)s --languages DIR [--held-out] [--program PATH] "
-              "[--praat PATH] [-j N]")
+              "CSV [-- options...]\n       %(prog)s [--languages DIR [--held-out]] [--natural DIR] "
+              "[--program PATH] [--praat PATH] [-j N]")
     parser.add_argument("--program",
                         help="the vowelstart to run (default: the build's, then PATH's)")
     parser.add_argument("--grid", action="store_true", help="measure a grid of -l and -t values")
@@ -385,12 +412,16 @@ def parse_command_line(argv):
                         help="every language's tables; corpora made in DIR where missing")
     parser.add_argument("--held-out", action="store_true",
                         help="with --languages: the held-out languages only")
+    parser.add_argument("--natural", metavar="DIR", type=Path,
+                        help="the natural corpora's tables (first, with --languages too); "
+                             "made in DIR where missing")
     parser.add_argument("csv", nargs="?", help="wav,point,onset per labelled point, with a header")
     arguments = parser.parse_args(argv)
     if arguments.jobs < 1:
         parser.error("-j needs a number of 1 or more")
-    if (arguments.csv is None) == (arguments.languages is None):
-        parser.error("give a CSV file, or --languages DIR")
+    corpora = arguments.languages is not None or arguments.natural is not None
+    if (arguments.csv is None) == (not corpora):
+        parser.error("give a CSV file, or --languages DIR and/or --natural DIR")
     if arguments.held_out and arguments.languages is None:
         parser.error("--held-out goes with --languages")
     return arguments, options
@@ -476,11 +507,110 @@ def language_tables(arguments):
     print(markdown(summaries, SUMMARY_COLUMNS))
 
 
+def natural_slice(label):
+    """A natural corpus's point's group: (corpus, language, context, truth)."""
+    row = label.row
+    return (row.get("_corpus", ""), (row.get("language") or "").strip(),
+            (row.get("context") or "").strip(), (row.get("truth") or "").strip())
+
+
+def natural_figures(outcome, keep):
+    """NATURAL_COLUMNS' figures (after the setting) over the groups that `keep` passes."""
+    errors = [error for group, each in outcome.errors.items() if keep(group) for error in each]
+    failed = sum(count for group, count in outcome.failed.items() if keep(group))
+    after = sum(count for group, count in outcome.after.items() if keep(group))
+    if not errors:
+        return ["0", "", "", "", "", "", "", "", "", str(failed)]
+    absolute = sorted(abs(error) * 1000 for error in errors)
+    count = len(absolute)
+    within = [sum(1 for value in absolute if value <= limit + 1e-6) / count for limit in (10, 20)]
+    over = sum(1 for value in absolute if value > 50 + 1e-6)
+    return [str(count), f"{sum(absolute) / count:.1f}", f"{percentile(absolute, 0.5):.1f}",
+            f"{percentile(absolute, 0.9):.1f}"] + [f"{100 * share:.0f}%" for share in within] + \
+        [f"{over} ({100 * over / count:.0f}%)", str(after),
+         f"{1000 * sum(errors) / count:+.1f}", str(failed)]
+
+
+def natural_wide(outcomes, labels, groups):
+    """One row per group: n, then each setting's mean error and share within 10 ms."""
+    rows = []
+    for name, keep in groups:
+        cells = [natural_figures(outcomes[label], keep) for label in labels]
+        count = next((cell[0] for cell in cells if cell[0] != "0"), "0")
+        rows.append([name, count] + [f"{cell[1]} / {cell[4]}" if cell[1] else "" for cell in cells])
+    return rows
+
+
+def find_natural(folder, praat):
+    """The natural corpora's CSVs in `folder`, made there by natural_corpus.py where missing."""
+    wanted = [folder / name / f"{name}.csv" for name in NATURAL_CORPORA]
+    if not all(path.exists() for path in wanted):
+        print(f"accuracy: making the natural corpora in {folder}", file=sys.stderr)
+        made = subprocess.run([sys.executable, str(NATURAL_MAKER), "--praat", praat,
+                               *(argument for name in NATURAL_CORPORA
+                                 for argument in ("--source", name)), str(folder)],
+                              check=False, capture_output=True, text=True)
+        if made.returncode != 0:
+            raise UsageError(f"{folder}: natural_corpus.py failed: {made.stderr.strip()}")
+    return wanted
+
+
+def natural_tables(arguments):
+    """The natural corpora's tables, in Markdown on standard output: where
+    the signal defines the onset (after a pause or a voiceless sound) pooled
+    and per corpus, then per language, then per class of the sound before the
+    vowel (after voiced ones against the rougher intensity-rise truth)."""
+    program = find_program(arguments.program)
+    praat = shutil.which(arguments.praat)
+    if not praat:
+        raise UsageError(f"{arguments.praat}: no such program, for the peers")
+    recordings = {}
+    for path in find_natural(arguments.natural, praat):
+        for wav, labels in read_labels(path).items():
+            for label in labels:
+                label.row["_corpus"] = path.stem
+            recordings[wav] = labels
+    settings = [(label, program_command(program, chosen))
+                for label, chosen in settings_to_run((), False, [
+                    each.split() for each in NATURAL_SETTINGS])]
+    peers = [(PEERS[name][1], peer_command(praat, PEERS[name][0]))
+             for name in dict.fromkeys(arguments.peer or PEERS)]
+    outcomes, messages = measure(settings + peers, recordings, arguments.jobs, natural_slice)
+    for message in sorted(set(messages)):
+        print(f"accuracy: {message}", file=sys.stderr)
+    labels = [label for label, _ in settings + peers]
+    points = sum(len(each) for each in recordings.values())
+    print(f"\n### Natural speech ({points} vowels in {len(recordings)} recordings)\n")
+    print("Where the signal defines the onset (after a pause or a voiceless sound), "
+          "against the first glottal pulse:\n")
+    signal = lambda group: group[3] == "pulse"  # noqa: E731
+    print(markdown([[label] + natural_figures(outcomes[label], signal) for label in labels],
+                   NATURAL_COLUMNS))
+    corpora = sorted({group[0] for outcome in outcomes.values() for group in outcome.errors})
+    languages = sorted({group[:2] for outcome in outcomes.values() for group in outcome.errors})
+    contexts = sorted({group[2:] for outcome in outcomes.values() for group in outcome.errors},
+                      key=lambda key: (key[1] != "pulse", key))
+    wide = ["group", "n"] + [f"{label} MAE ms / within 10 ms" for label in labels]
+    print("\nBy corpus and by language, where the signal defines the onset:\n")
+    groups = [(f"{corpus}, all languages", lambda group, c=corpus: signal(group) and
+               group[0] == c) for corpus in corpora]
+    groups += [(f"{corpus} {language}", lambda group, key=(corpus, language): signal(group) and
+                group[:2] == key) for corpus, language in languages]
+    print(markdown(natural_wide(outcomes, labels, groups), wide))
+    print("\nBy the sound before the vowel (after voiced sounds against the intensity rise):\n")
+    groups = [(f"{context} ({'pulse' if truth == 'pulse' else 'rise'})",
+               lambda group, key=(context, truth): group[2:] == key) for context, truth in contexts]
+    print(markdown(natural_wide(outcomes, labels, groups), wide))
+
+
 def main(argv):
     arguments, options = parse_command_line(argv)
-    if arguments.languages is not None:
+    if arguments.languages is not None or arguments.natural is not None:
         try:
-            language_tables(arguments)
+            if arguments.natural is not None:
+                natural_tables(arguments)
+            if arguments.languages is not None:
+                language_tables(arguments)
         except UsageError as error:
             print(f"accuracy: {error}", file=sys.stderr)
             return 1
