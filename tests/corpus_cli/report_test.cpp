@@ -459,8 +459,10 @@ TEST_P(MeasuredPictures, AreThoseOfReadsOfTheirOwn) {
   SearchParams search;
   search.searchRange1 = setting.searchRange1;
   search.searchRange2 = std::min(search.searchRange2, setting.searchRange1);
-  Measurer measurer(FeatureParams{}, search, setting.refine, setting.refinement, std::nullopt,
-                    nullptr);
+  Analysis analysis;
+  analysis.search = search;
+  if (setting.refine) analysis.refinement = setting.refinement;
+  Measurer measurer(analysis, std::nullopt, nullptr);
   corpus::RecordingRows plain = pending;
   const std::vector<std::optional<MeasuredStart>> plainStarts = measurer.measure(plain);
   corpus::RecordingRows together = pending;
