@@ -47,8 +47,8 @@ COMMON_DSP = ("| `vowelstart_common` | `common/` | |\n"
 # (what changes, how: fn(tree, facts) -> facts, doc-tested files, a problem it must report)
 CASES = [
     ("a new layer in the build",
-     lambda tree, facts: facts + "layer vowelstart_chain features/chain vowelstart_core\n",
-     DOC_TESTED, "layer vowelstart_chain (features/chain) is built but not listed"),
+     lambda tree, facts: facts + "layer vowelstart_plugin plugin vowelstart_core\n",
+     DOC_TESTED, "layer vowelstart_plugin (plugin) is built but not listed"),
     ("a layer that links one more",
      lambda tree, facts: swap(facts, IMAGE, IMAGE.replace("_core", "_core,vowelstart_cli")),
      DOC_TESTED, "vowelstart_image links vowelstart_cli, vowelstart_core, not vowelstart_core"),
