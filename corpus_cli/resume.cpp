@@ -77,10 +77,9 @@ Match matchRows(std::string_view text, std::size_t first, corpus::RecordingRows&
   Match match{0, first};
   for (corpus::VowelRow& row : rows.rows) {
     const std::optional<Record> record = recordAt(text, match.end);
-    const std::optional<Record> expected = recordAt(tableRecord(row), 0);
-    if (!record || !expected || record->fields.size() != expected->fields.size() ||
-        !std::equal(expected->fields.begin(), expected->fields.begin() + kPointColumns,
-                    record->fields.begin()))
+    const std::vector<std::string> expected = tableFields(row);
+    if (!record || record->fields.size() != expected.size() ||
+        !std::equal(expected.begin(), expected.begin() + kPointColumns, record->fields.begin()))
       break;
     const std::string& status = record->fields[kStatusColumn];
     if (status != "ok" && status != "error") break;

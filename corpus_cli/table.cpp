@@ -40,7 +40,7 @@ std::string tableHeader(const std::vector<std::string>& extraColumns) {
   return corpus::csvRecord(fields);
 }
 
-std::string tableRecord(const corpus::VowelRow& row) {
+std::vector<std::string> tableFields(const corpus::VowelRow& row) {
   std::vector<std::string> fields = {
       row.wav,         row.textgrid,
       row.tier,        row.item > 0 ? std::to_string(row.item) : std::string(),
@@ -49,8 +49,10 @@ std::string tableRecord(const corpus::VowelRow& row) {
       row.onset,       statusText(row.status),
       row.message};
   fields.insert(fields.end(), row.extra.begin(), row.extra.end());
-  return corpus::csvRecord(fields);
+  return fields;
 }
+
+std::string tableRecord(const corpus::VowelRow& row) { return corpus::csvRecord(tableFields(row)); }
 
 TableWriter::TableWriter(std::optional<std::string> path, bool outputWasClosed,
                          std::vector<std::string> extraColumns)

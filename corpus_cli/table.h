@@ -17,8 +17,11 @@ namespace vowelstart {
 
 std::string tableHeader(const std::vector<std::string>& extraColumns);
 
-// The row's record, ended as RFC 4180 ends records. Times as they read back
-// to the same double; the onset as vowelstart prints it.
+// The row's fields, in the columns' order. Times as they read back to the
+// same double; the onset as vowelstart prints it.
+std::vector<std::string> tableFields(const corpus::VowelRow& row);
+
+// The row's record: its fields, ended as RFC 4180 ends records.
 std::string tableRecord(const corpus::VowelRow& row);
 
 // The table's destination: standard output or -o FILE, every write checked.
